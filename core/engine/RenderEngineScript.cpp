@@ -1,0 +1,218 @@
+#include "RenderEngine.h"
+
+#include "KlObject.h"
+#include "ScriptErrorBox.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTextStream>
+#include <QTranslator>
+
+namespace {
+
+// Runs one call in a context of its own and reports what it throws.
+QScriptValue callReported(QScriptEngine &engine, QScriptValue function, const QScriptValue &thisObject,
+                          const QList<QScriptValue> &arguments)
+{
+    engine.pushContext();
+    engine.clearExceptions();
+    const QScriptValue result = function.call(thisObject, arguments);
+    if (engine.hasUncaughtException())
+        ScriptErrorBox(engine, true);
+    engine.popContext();
+    return result;
+}
+
+// Evaluates an expression with `thisObject` as this; exceptions are not reported.
+// Names resolve against `thisObject` first, so "child.onTap" finds the object's child.
+QScriptValue evaluateWithThis(QScriptEngine &engine, const QScriptValue &thisObject, const QString &expression)
+{
+    QScriptContext *context = engine.pushContext();
+    context->setThisObject(thisObject);
+    if (thisObject.isObject() && !thisObject.strictlyEquals(engine.globalObject()))
+        context->pushScope(thisObject);
+    const QScriptValue result = engine.evaluate(expression, QString(), 1);
+    engine.clearExceptions();
+    engine.popContext();
+    return result;
+}
+
+bool wrapsDeletedObject(const QScriptValue &value)
+{
+    return value.isQObject() && !value.toQObject();
+}
+
+bool readAppFile(const QString &fileName, QString *text)
+{
+    QFile file(RenderEngine::getAppPath() + fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QTextStream stream(&file);
+    *text = stream.readAll();
+    return true;
+}
+
+QString translationKey(const QString &fileName)
+{
+    int separator = fileName.indexOf(QLatin1Char('/'));
+    if (separator < 0)
+        separator = fileName.indexOf(QLatin1Char('\\'));
+    return separator < 0 ? fileName : fileName.mid(separator + 1);
+}
+
+} // namespace
+
+void RenderEngine::Execute(KlObject *object, QString script, QString fileName)
+{
+    if (!object)
+        return;
+    QScriptContext *context = scriptEngine.pushContext();
+    context->setThisObject(object->scriptValue);
+    scriptEngine.clearExceptions();
+    scriptEngine.evaluate(script, fileName, 1);
+    if (scriptEngine.hasUncaughtException())
+        ScriptErrorBox(scriptEngine, false);
+    scriptEngine.popContext();
+}
+
+void RenderEngine::ExecuteFromFile(KlObject *object, QString fileName)
+{
+    if (!object)
+        return;
+    QString text;
+    if (!readAppFile(fileName, &text))
+        return;
+
+    const QString key = translationKey(fileName);
+    if (!object->translators || !object->translators->contains(key)) {
+        auto *translator = new QTranslator();
+        const QString translationFile = AppPath + key + QLatin1Char('_') + QLocale::system().name();
+        if (translator->load(translationFile, QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(translator);
+            if (!object->translators)
+                object->translators = new QHash<QString, QTranslator *>();
+            object->translators->insert(key, translator);
+        } else {
+            delete translator;
+        }
+    }
+    Execute(object, text, key);
+}
+
+void RenderEngine::CreateFunction(KlObject *object, QString &name, QString body)
+{
+    if (!object)
+        return;
+    const int paren = name.indexOf(QLatin1Char('('));
+    QString line;
+    if (paren >= 0)
+        line = QLatin1String("this.") + name.left(paren) + QLatin1String(" = function") + name.mid(paren)
+            + QLatin1Char('{') + body + QLatin1Char('}');
+    else
+        line = QLatin1String("this.") + name + QLatin1String(" = function(){") + body + QLatin1Char('}');
+    Execute(object, line, QString());
+}
+
+void RenderEngine::CreateFunctionFromFile(KlObject *object, QString &name, QString fileName)
+{
+    if (!object)
+        return;
+    QString text;
+    if (!readAppFile(fileName, &text))
+        return;
+    CreateFunction(object, name, text);
+}
+
+QScriptValue RenderEngine::CallFunction(QString name, QList<QScriptValue> arguments)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        const QScriptValue function = scriptEngine.globalObject().property(name);
+        return callReported(scriptEngine, function, QScriptValue(), arguments);
+    }
+    const QScriptValue owner = evaluateWithThis(scriptEngine, scriptEngine.globalObject(), name.left(dot));
+    if (!owner.isValid() || wrapsDeletedObject(owner))
+        return QScriptValue();
+    const QScriptValue function = owner.property(name.mid(dot + 1));
+    if (!function.isValid())
+        return QScriptValue();
+    return callReported(scriptEngine, function, owner, arguments);
+}
+
+QScriptValue RenderEngine::CallFunction(KlObject *object, QString name, QList<QScriptValue> arguments)
+{
+    if (!object || object->deletionMarked)
+        return QScriptValue();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        const QScriptValue function = object->scriptValue.property(name);
+        if (!function.isValid())
+            return QScriptValue();
+        return callReported(scriptEngine, function, object->scriptValue, arguments);
+    }
+    const QScriptValue owner = evaluateWithThis(scriptEngine, object->scriptValue, name.left(dot));
+    if (!owner.isValid())
+        return QScriptValue();
+    const QScriptValue function = owner.property(name.mid(dot + 1));
+    if (!function.isValid())
+        return QScriptValue();
+    return callReported(scriptEngine, function, owner, arguments);
+}
+
+QScriptValue RenderEngine::CallFunction(QScriptValue thisObject, QScriptValue function, QList<QScriptValue> arguments)
+{
+    if (!function.isValid() || !function.isFunction() || !thisObject.isValid())
+        return QScriptValue();
+    if (wrapsDeletedObject(thisObject))
+        return QScriptValue();
+    return callReported(scriptEngine, function, thisObject, arguments);
+}
+
+QScriptValue RenderEngine::GetVariable(QString name)
+{
+    return evaluateWithThis(scriptEngine, scriptEngine.globalObject(), name);
+}
+
+QScriptValue RenderEngine::GetVariable(KlObject *object, QString name)
+{
+    if (!object)
+        return QScriptValue();
+    return evaluateWithThis(scriptEngine, object->scriptValue, name);
+}
+
+void RenderEngine::SetVariable(QString name, QScriptValue value)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        scriptEngine.globalObject().setProperty(name, value);
+        return;
+    }
+    QScriptValue owner = evaluateWithThis(scriptEngine, scriptEngine.globalObject(), name.left(dot));
+    if (owner.isValid())
+        owner.setProperty(name.mid(dot + 1), value);
+}
+
+void RenderEngine::SetVariable(KlObject *object, QString name, QScriptValue value)
+{
+    if (!object)
+        return;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        object->scriptValue.setProperty(name, value);
+        return;
+    }
+    QScriptValue owner = evaluateWithThis(scriptEngine, object->scriptValue, name.left(dot));
+    if (owner.isValid())
+        owner.setProperty(name.mid(dot + 1), value);
+}
+
+QScriptValue RenderEngine::CreateClass(QString name, QObject *object, QScriptValue::PropertyFlags flags,
+                                       QScriptEngine::ValueOwnership ownership)
+{
+    // Published objects belong to their host; scripts must not delete them.
+    const QScriptValue wrapper = scriptEngine.newQObject(object, ownership, QScriptEngine::ExcludeDeleteLater);
+    scriptEngine.globalObject().setProperty(name, wrapper, flags);
+    return wrapper;
+}

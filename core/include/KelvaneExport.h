@@ -1,0 +1,12 @@
+#ifndef KELVANEEXPORT_H
+#define KELVANEEXPORT_H
+
+#include <QtCore/qglobal.h>
+
+#if defined(KELVANECORE_LIBRARY)
+#define KELVANE_EXPORT Q_DECL_EXPORT
+#else
+#define KELVANE_EXPORT Q_DECL_IMPORT
+#endif
+
+#endif

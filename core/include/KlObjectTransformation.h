@@ -1,0 +1,36 @@
+#ifndef KLOBJECTTRANSFORMATION_H
+#define KLOBJECTTRANSFORMATION_H
+
+#include "KelvaneExport.h"
+
+#include <QObject>
+#include <QString>
+
+class KlObject;
+
+// The base of the transformations that animate one widget object.
+class KELVANE_EXPORT KlObjectTransformation : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum AffectedProperties { X = 1, Y = 2, XScale = 4, YScale = 8, Angle = 16 };
+
+    KlObjectTransformation();
+    ~KlObjectTransformation() override;
+
+    bool repaintEachFrame;
+
+signals:
+    void finished(KlObject *o, KlObjectTransformation *t);
+
+public slots:
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual void releaseProperties(KlObjectTransformation::AffectedProperties mask) = 0;
+    virtual void stop() = 0;
+    virtual KlObjectTransformation::AffectedProperties getAffected();
+    virtual QString typeName() = 0;
+};
+
+#endif

@@ -1,0 +1,188 @@
+#ifndef RENDERENGINE_H
+#define RENDERENGINE_H
+
+#include "KelvaneExport.h"
+#include "Orientation.h"
+#include "ResourceManager.h"
+
+#include <QGraphicsScene>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QScriptEngine>
+#include <QScriptValue>
+#include <QStringList>
+
+class QGraphicsView;
+class QTimeLine;
+class QTimerEvent;
+class EventHandlerItem;
+class KlObject;
+class KlObjectParser;
+class ScriptTimerItem;
+class Sensor;
+class Vibrator;
+
+class KELVANE_EXPORT RenderEngine : public QObject
+{
+    Q_OBJECT
+
+    friend class KlObject;
+    friend class KlObjectParser;
+    friend class RenderEngineTestAccess;
+
+public:
+    enum Gestures { GestureDown = 1, GestureUp = 2, GestureRight = 3, GestureLeft = 4 };
+
+    static RenderEngine *Instance;
+    static QString AppPath;
+    static float gestureModifier;
+    static const int zValueThreshold;
+    static int VibrateEventType;
+
+    RenderEngine();
+    ~RenderEngine() override;
+
+    static RenderEngine *getInstance();
+    static QString getAppPath();
+    static void setAppPath(QString &path);
+
+    // Registry (object lookup, tree moves, depth).
+    KlObject *FindObject(QString &path);
+    KlObject *FindObject(KlObject *from, QString &relativePath);
+    void Reparent(KlObject *object, KlObject *newParent);
+    void BringToFront(KlObject *object);
+    float NextHighestDepth(KlObject *object);
+    void raiseOnLoad(KlObject *object);
+
+    // Loading and removal.
+    KlObject *Load(QString file, KlObject *parent, QString id, bool raiseOnLoad, void *userData);
+    KlObject *Load(QString file, QString id, bool raiseOnLoad, void *userData);
+    void Remove(KlObject *object, bool callOnUnload);
+    void Unload();
+
+    // Script calls and variables.
+    QScriptValue CallFunction(QString name, QList<QScriptValue> arguments);
+    QScriptValue CallFunction(KlObject *object, QString name, QList<QScriptValue> arguments);
+    QScriptValue CallFunction(QScriptValue thisObject, QScriptValue function, QList<QScriptValue> arguments);
+    QScriptValue GetVariable(QString name);
+    QScriptValue GetVariable(KlObject *object, QString name);
+    void SetVariable(QString name, QScriptValue value);
+    void SetVariable(KlObject *object, QString name, QScriptValue value);
+    QScriptValue CreateClass(QString name, QObject *object, QScriptValue::PropertyFlags flags,
+                             QScriptEngine::ValueOwnership ownership);
+
+    // Timers, time lines, suspend and resume.
+    void TimeLineCreated(QTimeLine *timeLine);
+    void TimeLineDeleted(QTimeLine *timeLine);
+    void Suspend();
+    void Resume();
+
+    // Script events.
+    void RaiseEvent(QString &eventName, QList<QScriptValue> arguments);
+
+    // Sounds.
+    bool playSounds();
+    void setPlaySounds(bool on);
+    void cacheSound(QString path);
+
+    // Vibration and click feedback.
+    void vibrate(int ms);
+    bool getHapticOnClick();
+    void setHapticOnClick(bool on);
+
+    // Sensors.
+    void setSensorsEnabled(bool enabled);
+
+    bool sensorsEnabled();
+    void setHapticFeedbackTime(int ms);
+    int hapticFeedbackTime();
+    bool loading();
+    bool getDragLock();
+    void setDragLock(bool v);
+    QGraphicsView *view();
+    void DoGesture(RenderEngine::Gestures g);
+
+    static QScriptValue screenWidthGetter(QScriptContext *context, QScriptEngine *engine);
+    static QScriptValue screenHeightGetter(QScriptContext *context, QScriptEngine *engine);
+    static QScriptValue dragLockedGetter(QScriptContext *context, QScriptEngine *engine);
+    static QScriptValue dragLockedSetter(QScriptContext *context, QScriptEngine *engine);
+
+    QGraphicsScene scene;
+    QScriptEngine scriptEngine;
+    ResourceManager resourceManager;
+
+signals:
+    void Suspended();
+    void Resumed();
+    void Gesture(int g);
+    void dragLockChanging(bool v);
+
+public slots:
+    void registerEventHandler(QScriptValue klObject, QScriptValue function, QString evtName);
+    void unregisterEventHandler(QScriptValue klObject, QString evtName);
+    QScriptValue setInterval(QScriptValue expression, int delay, bool stopOnSuspend, QScriptValue context);
+    QScriptValue setInterval(QScriptValue expression, int delay, bool stopOnSuspend);
+    QScriptValue setInterval(QScriptValue expression, int delay);
+    QScriptValue clearInterval(int timerId);
+    QScriptValue setTimeout(QScriptValue expression, int delay, QScriptValue context);
+    QScriptValue setTimeout(QScriptValue expression, int delay);
+    QScriptValue clearTimeout(int timerId);
+    QScriptValue loadObject(QString fileName, QScriptValue parent, QString Id);
+    void unloadObject(QScriptValue obj);
+    void bringToFront(QScriptValue o);
+    qreal nextHighestDepth(QScriptValue o);
+    void alert(QString text, QString title);
+    void alert(QString text);
+    QString appPath();
+    QScriptValue formatDate(QScriptValue d, QScriptValue format);
+    bool enableSensors(bool v);
+    void getVector(QScriptValue v);
+    int getOrientation();
+    void registerOrientationEventHandler(QScriptValue object, QScriptValue function);
+    void unregisterOrientationEventHandler(QScriptValue object);
+
+protected slots:
+    void orientationChanged(Orientation o);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void InitalizeScripting(KlObject *object);
+    void UnInitalizeScripting(KlObject *object);
+    bool IdIsValid(QString &id, KlObject *parent);
+    QString GenerateId(KlObject *parent);
+    int FindChildIndex(KlObject *object, QString id);
+    KlObject *FindChild(KlObject *object, QString id);
+    void UpdateParents(KlObject *object, KlObject *root, KlObject *main, KlObject *formerRoot);
+
+    void Execute(KlObject *object, QString script, QString fileName);
+    void ExecuteFromFile(KlObject *object, QString fileName);
+    void CreateFunction(KlObject *object, QString &name, QString body);
+    void CreateFunctionFromFile(KlObject *object, QString &name, QString fileName);
+
+    void cacheSounds();
+
+    QHash<QString, KlObject *> topLevelObjects;
+    QHash<QString, KlObject *> objectsByPath;
+    QHash<int, ScriptTimerItem *> intervals;
+    QHash<int, ScriptTimerItem *> timeouts;
+    QHash<QTimeLine *, QTimeLine *> liveTimeLines;
+    bool suspended;
+    QList<QTimeLine *> pausedTimeLines;
+    bool dragLock;
+    QGraphicsView *firstView;
+    bool isLoading;
+    QHash<QString, QHash<KlObject *, EventHandlerItem *> *> eventRegistry;
+    Vibrator *vibrator;
+    bool hapticOnClick;
+    int hapticFeedbackMs;
+    bool soundsOn;
+    QStringList preloadedSounds;
+    bool sensorsAllowed;
+    int sensorUsers;
+    Sensor *sensor;
+};
+
+#endif

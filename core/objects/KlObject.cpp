@@ -1,0 +1,182 @@
+#include "KlObject.h"
+
+#include "RenderEngine.h"
+#include "Sound.h"
+
+#include <QCoreApplication>
+#include <QTranslator>
+
+KlObject::KlObject(RenderEngine *engine)
+    : QObject(nullptr)
+    , id(QStringLiteral("No Id"))
+    , dragTarget(nullptr)
+    , dragFlags(0)
+    , root(nullptr)
+    , main(nullptr)
+    , parent(nullptr)
+    , engine(engine)
+    , userData(nullptr)
+    , acceptsDrop(false)
+    , toFrontOnDrag(true)
+    , invokeDropFailed(true)
+    , sizeCacheValid(false)
+    , contentRect(0, 0, 1, 1)
+    , iconizeDrops(false)
+    , deIconizeDrops(false)
+    , isIconized(false)
+    , reparentOnDrag(false)
+    , item(nullptr)
+    , eventItem(nullptr)
+    , ignoresDragLock(false)
+    , clipsContent(false)
+    , gestureOnWidth(0)
+    , gestureOnHeight(0)
+    , deletionMarked(false)
+    , rotationAngle(0)
+    , xScaleFactor(1.0f)
+    , yScaleFactor(1.0f)
+    , hShearFactor(0)
+    , vShearFactor(0)
+    , elasticThreshold(0)
+    , dragBoundingMode(0)
+    , maxKineticVelocity(40)
+    , reparentOnDrop(false)
+    , checksGestures(false)
+    , dropBringToFront(true)
+    , eventHandlers(nullptr)
+    , translators(nullptr)
+    , resources(nullptr)
+{
+}
+
+KlObject::~KlObject()
+{
+    if (translators) {
+        for (QTranslator *translator : qAsConst(*translators)) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+        delete translators;
+        translators = nullptr;
+    }
+    if (resources) {
+        for (KlObjectResource *resource : qAsConst(*resources)) {
+            if (engine) {
+                if (resource->kind == KlObjectResource::Image)
+                    engine->resourceManager.RemoveImage(resource->path);
+                else
+                    engine->resourceManager.RemoveSound(resource->path);
+            }
+            delete resource;
+        }
+        delete resources;
+        resources = nullptr;
+    }
+    if (!clickSound.isEmpty() && engine)
+        engine->resourceManager.RemoveSound(clickSound);
+}
+
+QGraphicsItem *KlObject::GetItem()
+{
+    return nullptr;
+}
+
+void KlObject::ChildRemoved(KlObject *)
+{
+}
+
+void KlObject::ChildInserted(KlObject *)
+{
+}
+
+void KlObject::BeginLoadFromXML(const QXmlAttributes &)
+{
+}
+
+bool KlObject::endElement(const QString &)
+{
+    return false;
+}
+
+bool KlObject::startElement(const QString &, const QXmlAttributes &)
+{
+    return false;
+}
+
+void KlObject::scheduleForRemoval()
+{
+    deletionMarked = true;
+    deleteLater();
+}
+
+void KlObject::dragStarted(QPointF)
+{
+}
+
+void KlObject::onDrag()
+{
+}
+
+QString KlObject::getId()
+{
+    return id;
+}
+
+QString KlObject::getPath()
+{
+    return path;
+}
+
+bool KlObject::markedForDeletion()
+{
+    return deletionMarked;
+}
+
+bool KlObject::ignoreDragLock()
+{
+    return ignoresDragLock;
+}
+
+KlObject *KlObject::getChild(QString &childId)
+{
+    for (KlObject *child : qAsConst(children)) {
+        if (child->id == childId)
+            return child;
+    }
+    return nullptr;
+}
+
+QScriptValue KlObject::scriptThis()
+{
+    return scriptValue;
+}
+
+void KlObject::SetProperty(QString &name, QScriptValue &value)
+{
+    scriptValue.setProperty(name, value, QScriptValue::KeepExistingFlags);
+}
+
+void KlObject::emitParentChanged()
+{
+    emit parentChanged(this);
+}
+
+KlGraphicEventObjectBase *KlObject::getKlITM(KlObject *o)
+{
+    return o ? o->eventItem : nullptr;
+}
+
+void KlObject::emitDragged()
+{
+    emit dragged(this);
+}
+
+void KlObject::emitDrag()
+{
+    emit dragging(this);
+}
+
+void KlObject::emitDragFailed(QPointF &pos, KlObject *best)
+{
+    emit dragFailed(this, pos, best);
+}

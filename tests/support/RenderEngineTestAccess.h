@@ -1,0 +1,38 @@
+#ifndef RENDERENGINETESTACCESS_H
+#define RENDERENGINETESTACCESS_H
+
+#include <KlObject.h>
+#include <RenderEngine.h>
+
+// Reaches the engine operations that only the object model and the
+// object-file reader call.
+class RenderEngineTestAccess
+{
+public:
+    static void Execute(RenderEngine &e, KlObject *o, const QString &script, const QString &file = QString())
+    {
+        e.Execute(o, script, file);
+    }
+    static void ExecuteFromFile(RenderEngine &e, KlObject *o, const QString &file) { e.ExecuteFromFile(o, file); }
+    static void CreateFunction(RenderEngine &e, KlObject *o, QString name, const QString &body)
+    {
+        e.CreateFunction(o, name, body);
+    }
+    static void CreateFunctionFromFile(RenderEngine &e, KlObject *o, QString name, const QString &file)
+    {
+        e.CreateFunctionFromFile(o, name, file);
+    }
+    static const QStringList &preloadedSounds(RenderEngine &e) { return e.preloadedSounds; }
+};
+
+// A widget object with its script value, as binding gives it one.
+inline KlObject *newScriptedObject(RenderEngine &engine, const QString &id)
+{
+    auto *object = new KlObject(&engine);
+    object->id = id;
+    object->scriptValue = engine.scriptEngine.newQObject(object, QScriptEngine::QtOwnership,
+                                                         QScriptEngine::ExcludeChildObjects);
+    return object;
+}
+
+#endif
