@@ -1,6 +1,7 @@
 #include "RenderEngine.h"
 
 #include "KlObject.h"
+#include "PlatformPath.h"
 #include "ScriptErrorBox.h"
 
 #include <QCoreApplication>
@@ -46,7 +47,7 @@ bool wrapsDeletedObject(const QScriptValue &value)
 
 bool readAppFile(const QString &fileName, QString *text)
 {
-    QFile file(RenderEngine::getAppPath() + fileName);
+    QFile file(PlatformPath::resolve(RenderEngine::getAppPath() + fileName));
     if (!file.open(QIODevice::ReadOnly))
         return false;
     QTextStream stream(&file);

@@ -1,6 +1,7 @@
 #include "ResourceManager.h"
 
 #include "MessageBoxes.h"
+#include "PlatformPath.h"
 #include "RenderEngine.h"
 #include "Sound.h"
 
@@ -53,7 +54,7 @@ QPixmap *ResourceManager::GetImage(QString &key)
     }
     auto *entry = new ResourceManagerItem;
     entry->references = 1;
-    entry->pixmap = new QPixmap(fileOfKey(key));
+    entry->pixmap = new QPixmap(PlatformPath::resolve(fileOfKey(key)));
     if (entry->pixmap->isNull())
         reportLoadFailure("Image Error", key);
     images.insert(key, entry);

@@ -1,5 +1,7 @@
 #include "Sound.h"
 
+#include "PlatformPath.h"
+
 #include <ShellLib.h>
 
 #include <QDir>
@@ -18,7 +20,7 @@ Sound::Sound(QString path, bool preload)
     : handle(nullptr)
     , started(false)
 {
-    if (QFileInfo::exists(path))
+    if (QFileInfo::exists(PlatformPath::resolve(path)))
         this->path = QDir::toNativeSeparators(path);
     if (preload)
         open();
