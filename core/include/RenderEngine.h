@@ -164,6 +164,12 @@ private:
 
     void cacheSounds();
 
+    void RunTimer(const ScriptTimerItem &timer);
+    bool ClearTimer(QHash<int, ScriptTimerItem *> &timers, int timerId);
+    void DropAllTimers();
+    void DropEventHandlers(KlObject *object);
+    void DropAllEventHandlers();
+
     QHash<QString, KlObject *> topLevelObjects;
     QHash<QString, KlObject *> objectsByPath;
     QHash<int, ScriptTimerItem *> intervals;

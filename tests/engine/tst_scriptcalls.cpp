@@ -10,9 +10,7 @@ class tst_ScriptCalls : public QObject
 private slots:
     void initTestCase()
     {
-        QString appDir = QStringLiteral(KELVANE_APP_DIR);
-        RenderEngine::setAppPath(appDir);
-        engine = new RenderEngine();
+        engine = newTestEngine();
         QString fixtures = QStringLiteral(KELVANE_FIXTURES_DIR "/app");
         RenderEngine::setAppPath(fixtures);
     }

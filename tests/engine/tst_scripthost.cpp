@@ -26,12 +26,7 @@ class tst_ScriptHost : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QString appDir = QStringLiteral(KELVANE_APP_DIR);
-        RenderEngine::setAppPath(appDir);
-        engine = new RenderEngine();
-    }
+    void initTestCase() { engine = newTestEngine(); }
     void cleanupTestCase() { delete engine; }
     void init()
     {

@@ -25,6 +25,22 @@ public:
     static const QStringList &preloadedSounds(RenderEngine &e) { return e.preloadedSounds; }
 };
 
+// A widget object whose removal a test can start.
+class RemovableObject : public KlObject
+{
+public:
+    using KlObject::KlObject;
+    using KlObject::scheduleForRemoval;
+};
+
+// An engine whose application directory is the build's, so the click sound loads.
+inline RenderEngine *newTestEngine()
+{
+    QString appDir = QStringLiteral(KELVANE_APP_DIR);
+    RenderEngine::setAppPath(appDir);
+    return new RenderEngine();
+}
+
 // A widget object with its script value, as binding gives it one.
 inline KlObject *newScriptedObject(RenderEngine &engine, const QString &id)
 {

@@ -1,0 +1,17 @@
+#ifndef SCRIPTTIMERITEM_H
+#define SCRIPTTIMERITEM_H
+
+#include <QScriptValue>
+
+// One live script interval or timeout, filed under its Qt timer id.
+class ScriptTimerItem
+{
+public:
+    int timerId = 0;
+    int delay = 0;
+    QScriptValue expression;
+    QScriptValue context;
+    bool stopOnSuspend = false;
+};
+
+#endif
