@@ -199,7 +199,9 @@ void RenderEngine::Reparent(KlObject *object, KlObject *newParent)
     (newParent ? newParent->scriptValue : global).setProperty(object->id, object->scriptValue);
     if (newParent)
         object->scriptValue.setProperty(kParent, newParent->scriptValue);
-    if (object->root && object->root != object)
+    // An object that became its own root at top level points to itself, as
+    // a bound file root does.
+    if (object->root)
         object->scriptValue.setProperty(kRoot, object->root->scriptValue);
     if (object->main)
         object->scriptValue.setProperty(kMain, object->main->scriptValue);
