@@ -42,6 +42,17 @@ KlObject *widgetObjectOf(const QScriptValue &value)
     return value.isQObject() ? qobject_cast<KlObject *>(value.toQObject()) : nullptr;
 }
 
+// "parent", "root" and "main" on the object's script value, for each link set.
+void setLinkNames(KlObject *object)
+{
+    if (object->parent)
+        object->scriptValue.setProperty(kParent, object->parent->scriptValue);
+    if (object->root)
+        object->scriptValue.setProperty(kRoot, object->root->scriptValue);
+    if (object->main)
+        object->scriptValue.setProperty(kMain, object->main->scriptValue);
+}
+
 QString childPath(KlObject *parent, const QString &id)
 {
     return parent ? parent->path + QLatin1Char('.') + id : id;
@@ -62,12 +73,7 @@ void RenderEngine::InitalizeScripting(KlObject *object)
         object, QScriptEngine::QtOwnership, QScriptEngine::ExcludeChildObjects | QScriptEngine::ExcludeDeleteLater);
     holder.setProperty(object->id, object->scriptValue);
 
-    if (parent)
-        object->scriptValue.setProperty(kParent, parent->scriptValue);
-    if (object->root)
-        object->scriptValue.setProperty(kRoot, object->root->scriptValue);
-    if (object->main)
-        object->scriptValue.setProperty(kMain, object->main->scriptValue);
+    setLinkNames(object);
 
     if (parent) {
         parent->children.prepend(object);
@@ -197,14 +203,9 @@ void RenderEngine::Reparent(KlObject *object, KlObject *newParent)
         item->setParentItem(newParent ? newParent->GetItem() : nullptr);
 
     (newParent ? newParent->scriptValue : global).setProperty(object->id, object->scriptValue);
-    if (newParent)
-        object->scriptValue.setProperty(kParent, newParent->scriptValue);
     // An object that became its own root at top level points to itself, as
     // a bound file root does.
-    if (object->root)
-        object->scriptValue.setProperty(kRoot, object->root->scriptValue);
-    if (object->main)
-        object->scriptValue.setProperty(kMain, object->main->scriptValue);
+    setLinkNames(object);
 
     const QList<KlObject *> children = object->children;
     for (KlObject *child : children)

@@ -1,5 +1,6 @@
 #include "BoxJournalReader.h"
 #include "RectObject.h"
+#include "ScriptEval.h"
 
 #include <QtTest>
 
@@ -368,14 +369,7 @@ private:
         eval("var scriptLog = []; p1.a.c2.d.parentChanged.connect(function(o) { scriptLog.push(o.id); });");
     }
 
-    QScriptValue eval(const QString &script)
-    {
-        engine->scriptEngine.clearExceptions();
-        const QScriptValue result = engine->scriptEngine.evaluate(script);
-        if (engine->scriptEngine.hasUncaughtException())
-            qWarning() << "script failed:" << result.toString();
-        return result;
-    }
+    QScriptValue eval(const QString &script) { return evaluateLogged(*engine, script); }
 
     RenderEngine *engine = nullptr;
     QList<KlObject *> objects;

@@ -1,5 +1,6 @@
 #include "BoxJournalReader.h"
 #include "RectObject.h"
+#include "ScriptEval.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -283,14 +284,7 @@ private slots:
     }
 
 private:
-    QScriptValue eval(const QString &script)
-    {
-        engine->scriptEngine.clearExceptions();
-        const QScriptValue result = engine->scriptEngine.evaluate(script);
-        if (engine->scriptEngine.hasUncaughtException())
-            qWarning() << "script failed:" << result.toString();
-        return result;
-    }
+    QScriptValue eval(const QString &script) { return evaluateLogged(*engine, script); }
 
     RenderEngine *engine = nullptr;
     RectObject *group = nullptr;
