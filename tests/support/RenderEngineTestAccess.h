@@ -23,6 +23,16 @@ public:
         e.CreateFunctionFromFile(o, name, file);
     }
     static const QStringList &preloadedSounds(RenderEngine &e) { return e.preloadedSounds; }
+    static const QHash<QString, KlObject *> &topLevelObjects(RenderEngine &e) { return e.topLevelObjects; }
+    static const QHash<QString, KlObject *> &objectsByPath(RenderEngine &e) { return e.objectsByPath; }
+    static int timerCount(RenderEngine &e) { return e.intervals.size() + e.timeouts.size(); }
+    static int handlerCount(RenderEngine &e)
+    {
+        int count = 0;
+        for (auto *handlers : qAsConst(e.eventRegistry))
+            count += handlers->size();
+        return count;
+    }
 };
 
 // A widget object whose removal a test can start.
