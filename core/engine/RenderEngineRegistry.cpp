@@ -2,72 +2,277 @@
 
 #include "KlObject.h"
 
+#include <QGraphicsItem>
+
 // Object registry and script binding.
 
-void RenderEngine::InitalizeScripting(KlObject *)
+namespace {
+
+const QString kParent = QStringLiteral("parent");
+const QString kRoot = QStringLiteral("root");
+const QString kMain = QStringLiteral("main");
+
+// Siblings may share an id, so a name is only taken away from the object
+// that it still holds.
+void removeNameOf(QScriptValue holder, KlObject *object)
 {
+    const QScriptValue value = holder.property(object->id);
+    if (value.isQObject() && value.toQObject() == object)
+        holder.setProperty(object->id, QScriptValue());
 }
 
-void RenderEngine::UnInitalizeScripting(KlObject *)
+void removeEntryOf(QHash<QString, KlObject *> &table, const QString &key, KlObject *object)
 {
+    const auto it = table.constFind(key);
+    if (it != table.constEnd() && it.value() == object)
+        table.remove(key);
 }
 
-bool RenderEngine::IdIsValid(QString &, KlObject *)
+bool isInSubtreeOf(KlObject *candidate, KlObject *top)
 {
+    for (KlObject *o = candidate; o; o = o->parent) {
+        if (o == top)
+            return true;
+    }
     return false;
 }
 
-QString RenderEngine::GenerateId(KlObject *)
+KlObject *widgetObjectOf(const QScriptValue &value)
 {
-    return QString();
+    return value.isQObject() ? qobject_cast<KlObject *>(value.toQObject()) : nullptr;
 }
 
-KlObject *RenderEngine::FindObject(QString &)
+QString childPath(KlObject *parent, const QString &id)
 {
-    return nullptr;
+    return parent ? parent->path + QLatin1Char('.') + id : id;
 }
 
-KlObject *RenderEngine::FindObject(KlObject *, QString &)
+} // namespace
+
+void RenderEngine::InitalizeScripting(KlObject *object)
 {
-    return nullptr;
+    if (!object)
+        return;
+    KlObject *parent = object->parent;
+    QScriptValue holder = parent ? parent->scriptValue : scriptEngine.globalObject();
+
+    // deleteLater stays hidden: a script must not delete an object behind
+    // the registry's back.
+    object->scriptValue = scriptEngine.newQObject(
+        object, QScriptEngine::QtOwnership, QScriptEngine::ExcludeChildObjects | QScriptEngine::ExcludeDeleteLater);
+    holder.setProperty(object->id, object->scriptValue);
+
+    if (parent)
+        object->scriptValue.setProperty(kParent, parent->scriptValue);
+    if (object->root)
+        object->scriptValue.setProperty(kRoot, object->root->scriptValue);
+    if (object->main)
+        object->scriptValue.setProperty(kMain, object->main->scriptValue);
+
+    if (parent) {
+        parent->children.prepend(object);
+        parent->ChildInserted(object);
+        // The parent itself gained content, not only its own parent.
+        parent->InvalidateSizeCache();
+        parent->InvalidateParentSizeCache();
+    }
+    objectsByPath.insert(object->path, object);
 }
 
-int RenderEngine::FindChildIndex(KlObject *, QString)
+void RenderEngine::UnInitalizeScripting(KlObject *object)
 {
+    if (!object)
+        return;
+    object->scriptValue.setProperty(kParent, QScriptValue());
+    object->scriptValue.setProperty(kRoot, QScriptValue());
+    object->scriptValue.setProperty(kMain, QScriptValue());
+    removeNameOf(object->parent ? object->parent->scriptValue : scriptEngine.globalObject(), object);
+}
+
+bool RenderEngine::IdIsValid(QString &id, KlObject *parent)
+{
+    return parent || !topLevelObjects.contains(id);
+}
+
+QString RenderEngine::GenerateId(KlObject *parent)
+{
+    QString prefix = QStringLiteral("KLO");
+    for (;;) {
+        for (int n = 0; n < 100; ++n) {
+            const QString candidate = prefix + QString::number(n);
+            const bool taken =
+                parent ? FindChildIndex(parent, candidate) != -1 : topLevelObjects.contains(candidate);
+            if (!taken)
+                return candidate;
+        }
+        prefix += QLatin1Char('0');
+    }
+}
+
+KlObject *RenderEngine::FindObject(QString &path)
+{
+    return objectsByPath.value(path, nullptr);
+}
+
+KlObject *RenderEngine::FindObject(KlObject *from, QString &relativePath)
+{
+    if (!from)
+        return nullptr;
+    QString path = from->path + QLatin1Char('.') + relativePath;
+    return FindObject(path);
+}
+
+int RenderEngine::FindChildIndex(KlObject *object, QString id)
+{
+    if (!object)
+        return -1;
+    for (int i = 0; i < object->children.size(); ++i) {
+        if (object->children.at(i)->id == id)
+            return i;
+    }
     return -1;
 }
 
-KlObject *RenderEngine::FindChild(KlObject *, QString)
+KlObject *RenderEngine::FindChild(KlObject *object, QString id)
 {
-    return nullptr;
+    const int index = FindChildIndex(object, id);
+    return index < 0 ? nullptr : object->children.at(index);
 }
 
-void RenderEngine::Reparent(KlObject *, KlObject *)
+void RenderEngine::Reparent(KlObject *object, KlObject *newParent)
 {
+    if (!object)
+        return;
+    // Moving an object into its own subtree would make the tree a cycle.
+    if (isInSubtreeOf(newParent, object))
+        return;
+
+    KlObject *oldParent = object->parent;
+    QScriptValue global = scriptEngine.globalObject();
+    if (!oldParent) {
+        removeNameOf(global, object);
+    } else {
+        if (oldParent == newParent)
+            return;
+        removeNameOf(oldParent->scriptValue, object);
+        object->scriptValue.setProperty(kParent, QScriptValue());
+    }
+    if (object->root && object->root != object)
+        object->scriptValue.setProperty(kRoot, QScriptValue());
+    if (object->main)
+        object->scriptValue.setProperty(kMain, QScriptValue());
+
+    if (!oldParent) {
+        removeEntryOf(topLevelObjects, object->id, object);
+    } else {
+        // By pointer: a sibling with the same id must stay where it is.
+        const int index = oldParent->children.indexOf(object);
+        if (index >= 0) {
+            oldParent->children.removeAt(index);
+            oldParent->ChildRemoved(object);
+            oldParent->InvalidateSizeCache();
+        }
+    }
+
+    if (!newParent) {
+        topLevelObjects.insert(object->id, object);
+    } else {
+        newParent->children.prepend(object);
+        newParent->ChildInserted(object);
+        newParent->InvalidateSizeCache();
+        newParent->InvalidateParentSizeCache();
+    }
+
+    object->parent = newParent;
+    object->main = newParent ? newParent->main : object;
+    KlObject *formerRoot = object->root;
+    if (object->root != object)
+        object->root = newParent ? newParent->root : object;
+
+    removeEntryOf(objectsByPath, object->path, object);
+    object->path = childPath(newParent, object->id);
+    objectsByPath.insert(object->path, object);
+
+    if (QGraphicsItem *item = object->GetItem())
+        item->setParentItem(newParent ? newParent->GetItem() : nullptr);
+
+    (newParent ? newParent->scriptValue : global).setProperty(object->id, object->scriptValue);
+    if (newParent)
+        object->scriptValue.setProperty(kParent, newParent->scriptValue);
+    if (object->root && object->root != object)
+        object->scriptValue.setProperty(kRoot, object->root->scriptValue);
+    if (object->main)
+        object->scriptValue.setProperty(kMain, object->main->scriptValue);
+
+    const QList<KlObject *> children = object->children;
+    for (KlObject *child : children)
+        UpdateParents(child, object->root, object->main, formerRoot);
+
+    object->emitParentChanged();
 }
 
-void RenderEngine::UpdateParents(KlObject *, KlObject *, KlObject *, KlObject *)
+void RenderEngine::UpdateParents(KlObject *object, KlObject *root, KlObject *main, KlObject *formerRoot)
 {
+    if (object->root == formerRoot) {
+        object->root = root;
+        object->scriptValue.setProperty(kRoot, root ? root->scriptValue : QScriptValue());
+    }
+    object->main = main;
+    object->scriptValue.setProperty(kMain, main ? main->scriptValue : QScriptValue());
+
+    removeEntryOf(objectsByPath, object->path, object);
+    object->path = childPath(object->parent, object->id);
+    objectsByPath.insert(object->path, object);
+
+    const QList<KlObject *> children = object->children;
+    for (KlObject *child : children)
+        UpdateParents(child, root, main, formerRoot);
+
+    object->emitParentChanged();
 }
 
-void RenderEngine::BringToFront(KlObject *)
+void RenderEngine::BringToFront(KlObject *object)
 {
+    if (object)
+        object->setZValue(NextHighestDepth(object));
 }
 
-float RenderEngine::NextHighestDepth(KlObject *)
+float RenderEngine::NextHighestDepth(KlObject *object)
 {
-    return 0;
+    if (!object)
+        return -1.0f;
+    float best = 0.0f;
+    const QList<KlObject *> siblings = object->parent ? object->parent->children : topLevelObjects.values();
+    for (KlObject *sibling : siblings) {
+        if (sibling == object)
+            continue;
+        const QGraphicsItem *item = sibling->GetItem();
+        if (!item)
+            continue;
+        const float z = float(item->zValue());
+        if (z > best)
+            best = z;
+    }
+    return float(double(best) + 0.1);
 }
 
-void RenderEngine::raiseOnLoad(KlObject *)
+void RenderEngine::raiseOnLoad(KlObject *object)
 {
+    if (!object)
+        return;
+    CallFunction(object, QStringLiteral("onLoad"), {});
+    const QList<KlObject *> children = object->children;
+    for (KlObject *child : children)
+        raiseOnLoad(child);
 }
 
-void RenderEngine::bringToFront(QScriptValue)
+void RenderEngine::bringToFront(QScriptValue o)
 {
+    BringToFront(widgetObjectOf(o));
 }
 
-qreal RenderEngine::nextHighestDepth(QScriptValue)
+qreal RenderEngine::nextHighestDepth(QScriptValue o)
 {
-    return 0;
+    KlObject *object = widgetObjectOf(o);
+    return object ? NextHighestDepth(object) : -1.0;
 }

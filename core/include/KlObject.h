@@ -244,6 +244,7 @@ protected:
     void emitDragged();
     void emitDrag();
     void emitDragFailed(QPointF &pos, KlObject *best);
+    int newResourceHandle();
 
 public:
     QString id;
@@ -295,6 +296,7 @@ public:
     QHash<QString, QTranslator *> *translators;
     QHash<int, KlObjectResource *> *resources;
     QString clickSound;
+    int lastResourceHandle;
 };
 
 #endif

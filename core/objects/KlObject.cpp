@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QTranslator>
 
+#include <climits>
+
 KlObject::KlObject(RenderEngine *engine)
     : QObject(nullptr)
     , id(QStringLiteral("No Id"))
@@ -46,7 +48,11 @@ KlObject::KlObject(RenderEngine *engine)
     , eventHandlers(nullptr)
     , translators(nullptr)
     , resources(nullptr)
+    , lastResourceHandle(0)
 {
+    // Script handlers of signals that carry objects receive undefined
+    // unless the pointer type is known.
+    qRegisterMetaType<KlObject *>("KlObject*");
 }
 
 KlObject::~KlObject()
@@ -179,4 +185,14 @@ void KlObject::emitDrag()
 void KlObject::emitDragFailed(QPointF &pos, KlObject *best)
 {
     emit dragFailed(this, pos, best);
+}
+
+// Handles are plain ints that scripts keep; an entry's address would not fit
+// on a 64-bit machine, so they come from a counter that skips live handles.
+int KlObject::newResourceHandle()
+{
+    do {
+        lastResourceHandle = lastResourceHandle == INT_MAX ? 1 : lastResourceHandle + 1;
+    } while (resources && resources->contains(lastResourceHandle));
+    return lastResourceHandle;
 }

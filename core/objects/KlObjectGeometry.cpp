@@ -1,38 +1,148 @@
 #include "KlObject.h"
 
-// Geometry and appearance.
+#include <QGraphicsItem>
+#include <QTransform>
 
-void KlObject::rotate(qreal, int, int)
+// Geometry and appearance. Angles, scales and shears are single precision,
+// and so are the matrix entries written into the item's transform.
+
+namespace {
+
+float toFloat(qreal v)
 {
+    return static_cast<float>(v);
 }
 
-void KlObject::rotate(qreal)
+// A rotation whose sine and cosine are rounded to single precision.
+QTransform floatRotation(float degrees)
 {
+    const QTransform r = QTransform().rotate(degrees);
+    return QTransform(toFloat(r.m11()), toFloat(r.m12()), toFloat(r.m21()), toFloat(r.m22()), 0, 0);
 }
 
-void KlObject::scale(qreal, qreal, int, int)
+QTransform withEntries(const QTransform &t, qreal m11, qreal m12, qreal m21, qreal m22)
 {
+    return QTransform(m11, m12, t.m13(), m21, m22, t.m23(), t.m31(), t.m32(), t.m33());
 }
 
-void KlObject::scale(qreal, qreal)
+// Replaces the linear entries of `t` between a translation by (x, y) and one
+// by (-x, -y). A translation leaves the linear entries as they are, so the
+// kept ones may be read from `t` itself.
+QTransform aroundPoint(QTransform t, int x, int y, qreal m11, qreal m12, qreal m21, qreal m22)
 {
+    t.translate(x, y);
+    t = withEntries(t, m11, m12, m21, m22);
+    t.translate(-x, -y);
+    return t;
 }
 
-void KlObject::moveBy(int, int)
+} // namespace
+
+void KlObject::rotate(qreal angle, int x, int y)
 {
+    if (!item)
+        return;
+    const float newAngle = toFloat(angle);
+    QTransform t = item->transform();
+    t.translate(x, y);
+    t = floatRotation(newAngle - rotationAngle) * t;
+    t.translate(-x, -y);
+    item->setTransform(t);
+    rotationAngle = newAngle;
+    rotationAxis = QPoint(x, y);
+    InvalidateParentSizeCache();
 }
 
-void KlObject::setPos(int, int)
+void KlObject::rotate(qreal angle)
 {
+    if (!item)
+        return;
+    const float newAngle = toFloat(angle);
+    item->setTransform(floatRotation(newAngle - rotationAngle), true);
+    rotationAngle = newAngle;
+    rotationAxis = QPoint(0, 0);
+    InvalidateParentSizeCache();
+}
+
+void KlObject::scale(qreal xs, qreal ys, int x, int y)
+{
+    if (!item)
+        return;
+    const QTransform t = item->transform();
+    xScaleFactor = toFloat(xs);
+    yScaleFactor = toFloat(ys);
+    item->setTransform(aroundPoint(t, x, y, xScaleFactor, t.m12(), t.m21(), yScaleFactor));
+    InvalidateParentSizeCache();
+}
+
+void KlObject::scale(qreal xs, qreal ys)
+{
+    if (!item)
+        return;
+    const QTransform t = item->transform();
+    xScaleFactor = toFloat(xs);
+    yScaleFactor = toFloat(ys);
+    item->setTransform(withEntries(t, xScaleFactor, t.m12(), t.m21(), yScaleFactor));
+    InvalidateParentSizeCache();
+}
+
+void KlObject::shear(qreal h, qreal v, int x, int y)
+{
+    if (!item)
+        return;
+    const QTransform t = item->transform();
+    hShearFactor = toFloat(h);
+    vShearFactor = toFloat(v);
+    item->setTransform(aroundPoint(t, x, y, t.m11(), hShearFactor, vShearFactor, t.m22()));
+    InvalidateParentSizeCache();
+}
+
+void KlObject::shear(qreal h, qreal v)
+{
+    if (!item)
+        return;
+    const QTransform t = item->transform();
+    hShearFactor = toFloat(h);
+    vShearFactor = toFloat(v);
+    item->setTransform(withEntries(t, t.m11(), hShearFactor, vShearFactor, t.m22()));
+    InvalidateParentSizeCache();
+}
+
+void KlObject::moveBy(int dx, int dy)
+{
+    if (!item)
+        return;
+    item->moveBy(dx, dy);
+    InvalidateParentSizeCache();
+}
+
+void KlObject::setPos(int x, int y)
+{
+    if (!item)
+        return;
+    item->setPos(x, y);
+    InvalidateParentSizeCache();
+}
+
+void KlObject::setX(int x)
+{
+    setPos(x, y());
+}
+
+void KlObject::setY(int y)
+{
+    setPos(x(), y);
 }
 
 qreal KlObject::getOpacity()
 {
-    return 1.0;
+    return item ? toFloat(item->opacity()) : 1.0f;
 }
 
-void KlObject::setOpacity(qreal)
+void KlObject::setOpacity(qreal op)
 {
+    if (item)
+        item->setOpacity(toFloat(op));
 }
 
 qreal KlObject::angle()
@@ -42,28 +152,22 @@ qreal KlObject::angle()
 
 int KlObject::x()
 {
-    return 0;
+    return item ? int(toFloat(item->x())) : 0;
 }
 
 int KlObject::y()
 {
-    return 0;
+    return item ? int(toFloat(item->y())) : 0;
 }
 
-void KlObject::setX(int)
+void KlObject::setXScale(qreal xscale)
 {
+    scale(xscale, yscale());
 }
 
-void KlObject::setY(int)
+void KlObject::setYScale(qreal yscale)
 {
-}
-
-void KlObject::setXScale(qreal)
-{
-}
-
-void KlObject::setYScale(qreal)
-{
+    scale(xscale(), yscale);
 }
 
 qreal KlObject::xscale()
@@ -78,16 +182,21 @@ qreal KlObject::yscale()
 
 bool KlObject::visible()
 {
-    return false;
+    return item && item->isVisible();
 }
 
-void KlObject::setVisible(bool)
+void KlObject::setVisible(bool val)
 {
+    if (!item)
+        return;
+    // Before the change, so that the parent's next query sees the new state.
+    InvalidateParentSizeCache();
+    item->setVisible(val);
 }
 
 bool KlObject::getVisible()
 {
-    return false;
+    return visible();
 }
 
 QPoint KlObject::getRotationAxis()
@@ -97,19 +206,13 @@ QPoint KlObject::getRotationAxis()
 
 qreal KlObject::zValue()
 {
-    return 0;
+    return item ? toFloat(item->zValue()) : 0.0f;
 }
 
-void KlObject::setZValue(qreal)
+void KlObject::setZValue(qreal z)
 {
-}
-
-void KlObject::shear(qreal, qreal, int, int)
-{
-}
-
-void KlObject::shear(qreal, qreal)
-{
+    if (item)
+        item->setZValue(toFloat(z));
 }
 
 qreal KlObject::vshear()
@@ -122,19 +225,23 @@ qreal KlObject::hshear()
     return hShearFactor;
 }
 
-void KlObject::setVShear(qreal)
+void KlObject::setVShear(qreal v)
 {
+    shear(hshear(), v);
 }
 
-void KlObject::setHShear(qreal)
+void KlObject::setHShear(qreal v)
 {
+    shear(v, vshear());
 }
 
-void KlObject::setAcceptHoverEvents(bool)
+void KlObject::setAcceptHoverEvents(bool enabled)
 {
+    if (item)
+        item->setAcceptHoverEvents(enabled);
 }
 
 bool KlObject::acceptHoverEvents()
 {
-    return false;
+    return item && item->acceptHoverEvents();
 }

@@ -23,7 +23,6 @@ public:
         e.CreateFunctionFromFile(o, name, file);
     }
     static const QStringList &preloadedSounds(RenderEngine &e) { return e.preloadedSounds; }
-    static const QHash<QString, KlObject *> &topLevelObjects(RenderEngine &e) { return e.topLevelObjects; }
     static const QHash<QString, KlObject *> &objectsByPath(RenderEngine &e) { return e.objectsByPath; }
     static int timerCount(RenderEngine &e) { return e.intervals.size() + e.timeouts.size(); }
     static int handlerCount(RenderEngine &e)
@@ -33,6 +32,14 @@ public:
             count += handlers->size();
         return count;
     }
+
+    static void InitalizeScripting(RenderEngine &e, KlObject *o) { e.InitalizeScripting(o); }
+    static void UnInitalizeScripting(RenderEngine &e, KlObject *o) { e.UnInitalizeScripting(o); }
+    static bool IdIsValid(RenderEngine &e, QString id, KlObject *parent) { return e.IdIsValid(id, parent); }
+    static QString GenerateId(RenderEngine &e, KlObject *parent) { return e.GenerateId(parent); }
+    static int FindChildIndex(RenderEngine &e, KlObject *o, const QString &id) { return e.FindChildIndex(o, id); }
+    static KlObject *FindChild(RenderEngine &e, KlObject *o, const QString &id) { return e.FindChild(o, id); }
+    static QHash<QString, KlObject *> &topLevelObjects(RenderEngine &e) { return e.topLevelObjects; }
 };
 
 // A widget object whose removal a test can start.
