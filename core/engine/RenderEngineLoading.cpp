@@ -1,12 +1,75 @@
 #include "RenderEngine.h"
 
+#include "KlImage.h"
 #include "KlObject.h"
+#include "Vibrator.h"
 
-// Loading and removal of object files.
+namespace {
 
-KlObject *RenderEngine::Load(QString, KlObject *, QString, bool, void *)
+bool isAbsolutePath(const QString &path)
 {
-    return nullptr;
+    return path.startsWith(QLatin1Char('\\')) || path.startsWith(QLatin1Char('/'));
+}
+
+QString resolvedFile(const QString &file)
+{
+    return isAbsolutePath(file) ? file : RenderEngine::AppPath + file;
+}
+
+bool isObjectFile(const QString &file)
+{
+    return file.endsWith(QLatin1String(".xml")) || file.endsWith(QLatin1String(".klo"));
+}
+
+// Clears a flag on every way out of a scope.
+class ScopedFlag
+{
+public:
+    explicit ScopedFlag(bool &flag)
+        : flag(flag)
+    {
+        flag = true;
+    }
+    ~ScopedFlag() { flag = false; }
+
+private:
+    bool &flag;
+};
+
+} // namespace
+
+KlObject *RenderEngine::Load(QString file, KlObject *parent, QString id, bool raiseOnLoad, void *userData)
+{
+    if (id.isEmpty())
+        id = GenerateId(parent);
+    else if (!IdIsValid(id, parent))
+        return nullptr;
+
+    ScopedFlag loadingFlag(isLoading);
+    getAppPath();
+    KlObject *result = nullptr;
+    const int arrow = file.indexOf(QLatin1String("->"));
+    if (arrow >= 0) {
+        QString fileName = resolvedFile(file.left(arrow));
+        QString part = file.mid(arrow + 2);
+        result = KlObject::LoadPartial(fileName, this, parent, id, part, raiseOnLoad, userData);
+    } else if (isObjectFile(file)) {
+        QString fileName = resolvedFile(file);
+        result = KlObject::Load(fileName, this, parent, id, raiseOnLoad, userData);
+    } else {
+        QString fileName = resolvedFile(file);
+        QString key = fileName;
+        QPixmap *pixmap = resourceManager.GetImage(key);
+        auto *image = new KlImage(pixmap, id, this, key);
+        image->parent = parent;
+        image->root = parent ? parent->root : image;
+        image->main = parent ? parent->main : image;
+        result = image;
+    }
+
+    if (!parent && result)
+        topLevelObjects.insert(result->id, result);
+    return result;
 }
 
 KlObject *RenderEngine::Load(QString file, QString id, bool raiseOnLoad, void *userData)
@@ -14,19 +77,76 @@ KlObject *RenderEngine::Load(QString file, QString id, bool raiseOnLoad, void *u
     return Load(file, nullptr, id, raiseOnLoad, userData);
 }
 
-void RenderEngine::Remove(KlObject *, bool)
+QScriptValue RenderEngine::loadObject(QString fileName, QScriptValue parent, QString Id)
 {
+    KlObject *result = nullptr;
+    if (parent.isNull())
+        result = Load(fileName, Id, true, nullptr);
+    else if (parent.isQObject())
+        result = Load(fileName, qobject_cast<KlObject *>(parent.toQObject()), Id, true, nullptr);
+    else
+        return QScriptValue(QScriptValue::NullValue);
+    return result ? result->scriptValue : QScriptValue(QScriptValue::NullValue);
+}
+
+void RenderEngine::Remove(KlObject *object, bool callOnUnload)
+{
+    // An "onUnload" that removes its own object, or an ancestor that is
+    // already on its way out, must not start the removal again.
+    if (!object || object->deletionMarked || beingRemoved.contains(object))
+        return;
+    beingRemoved.insert(object);
+
+    if (callOnUnload)
+        CallFunction(object, QStringLiteral("onUnload"), QList<QScriptValue>());
+    object->stopDrag(false);
+    object->stopTransformation();
+    DropEventHandlers(object);
+
+    const QList<KlObject *> children = object->children;
+    for (KlObject *child : children)
+        Remove(child, callOnUnload);
+
+    if (KlObject *parent = object->parent) {
+        if (parent->children.removeOne(object)) {
+            parent->InvalidateParentSizeCache();
+            parent->ChildRemoved(object);
+        }
+    } else if (topLevelObjects.value(object->id) == object) {
+        topLevelObjects.remove(object->id);
+    }
+    if (objectsByPath.value(object->path) == object)
+        objectsByPath.remove(object->path);
+    UnInitalizeScripting(object);
+
+    beingRemoved.remove(object);
+    object->scheduleForRemoval();
+}
+
+void RenderEngine::unloadObject(QScriptValue obj)
+{
+    if (!obj.isQObject())
+        return;
+    Remove(qobject_cast<KlObject *>(obj.toQObject()), true);
+    scriptEngine.collectGarbage();
 }
 
 void RenderEngine::Unload()
 {
-}
+    const QList<KlObject *> objects = topLevelObjects.values();
+    for (KlObject *object : objects)
+        Remove(object, true);
 
-QScriptValue RenderEngine::loadObject(QString, QScriptValue, QString)
-{
-    return QScriptValue(QScriptValue::NullValue);
-}
+    DropAllTimers();
+    DropAllEventHandlers();
 
-void RenderEngine::unloadObject(QScriptValue)
-{
+    delete vibrator;
+    vibrator = nullptr;
+    // No orientation sensor is ever started yet, so there is none to delete.
+    sensorUsers = 0;
+    // With sounds off the preloaded references were given back already.
+    if (soundsOn) {
+        for (QString key : qAsConst(preloadedSounds))
+            resourceManager.RemoveSound(key);
+    }
 }

@@ -239,7 +239,7 @@ public slots:
     void stopDrag();
 
 protected:
-    static void ItemXMLParse(const QXmlAttributes &attributes, KlObject *object, bool ignorePosition, QString id);
+    static bool ItemXMLParse(const QXmlAttributes &attributes, KlObject *object, bool ignorePosition, QString id);
     KlGraphicEventObjectBase *getKlITM(KlObject *o);
     void emitDragged();
     void emitDrag();

@@ -7,6 +7,7 @@
 
 #include <QGraphicsScene>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QScriptEngine>
@@ -189,6 +190,9 @@ private:
     bool sensorsAllowed;
     int sensorUsers;
     Sensor *sensor;
+
+    // Objects whose removal is under way, so that a nested Remove returns at once.
+    QSet<KlObject *> beingRemoved;
 };
 
 #endif

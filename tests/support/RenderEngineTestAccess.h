@@ -23,6 +23,15 @@ public:
         e.CreateFunctionFromFile(o, name, file);
     }
     static const QStringList &preloadedSounds(RenderEngine &e) { return e.preloadedSounds; }
+    static const QHash<QString, KlObject *> &objectsByPath(RenderEngine &e) { return e.objectsByPath; }
+    static int timerCount(RenderEngine &e) { return e.intervals.size() + e.timeouts.size(); }
+    static int handlerCount(RenderEngine &e)
+    {
+        int count = 0;
+        for (auto *handlers : qAsConst(e.eventRegistry))
+            count += handlers->size();
+        return count;
+    }
 
     static void InitalizeScripting(RenderEngine &e, KlObject *o) { e.InitalizeScripting(o); }
     static void UnInitalizeScripting(RenderEngine &e, KlObject *o) { e.UnInitalizeScripting(o); }

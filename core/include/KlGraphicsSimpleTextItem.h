@@ -1,0 +1,45 @@
+#ifndef KLGRAPHICSSIMPLETEXTITEM_H
+#define KLGRAPHICSSIMPLETEXTITEM_H
+
+#include "KlGraphicEventObjectBase.h"
+
+#include <QFont>
+#include <QGraphicsItem>
+#include <QPen>
+
+class KlText;
+
+// Measures and draws one string with one font and one colour.
+class KELVANE_EXPORT KlGraphicsSimpleTextItem : public KlGraphicEventObjectBase, public QGraphicsItem
+{
+    Q_OBJECT
+
+public:
+    KlGraphicsSimpleTextItem(KlText *owner, const QString &text, QGraphicsItem *parent, QGraphicsScene *scene);
+
+    void setText(QString text);
+    QString text() const;
+    void setFont(QFont font);
+    QFont font() const;
+    void setPen(QPen pen);
+    void setFlags(int flags);
+    int flags() const;
+    void setFixedSize(QSizeF size);
+    int width() const;
+    int height() const;
+
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+private:
+    QRectF measure(const QString &text) const;
+
+    QFont itemFont;
+    QPen pen;
+    QRectF bounds;
+    QString itemText;
+    int drawingFlags = 0;
+    bool fixedSize = false;
+};
+
+#endif

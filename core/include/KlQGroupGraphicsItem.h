@@ -1,0 +1,25 @@
+#ifndef KLQGROUPGRAPHICSITEM_H
+#define KLQGROUPGRAPHICSITEM_H
+
+#include "KlGraphicEventObjectBase.h"
+
+#include <QGraphicsItem>
+
+// The invisible rectangle of a group: it holds the items of its children.
+class KELVANE_EXPORT KlQGroupGraphicsItem : public KlGraphicEventObjectBase, public QGraphicsItem
+{
+    Q_OBJECT
+
+public:
+    KlQGroupGraphicsItem(KlObject *owner, const QRectF &rect, QGraphicsItem *parentItem);
+
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    // Announces the geometry change, then takes the new rectangle.
+    void setRect(const QRectF &newRect);
+
+    QRectF rect;
+};
+
+#endif

@@ -1,0 +1,17 @@
+#ifndef KLRECTMASKGRAPHICSITEM_H
+#define KLRECTMASKGRAPHICSITEM_H
+
+#include "KlQGroupGraphicsItem.h"
+
+#include <QRect>
+
+// A group rectangle that always clips its children to itself.
+class KELVANE_EXPORT KlRectMaskGraphicsItem : public KlQGroupGraphicsItem
+{
+    Q_OBJECT
+
+public:
+    KlRectMaskGraphicsItem(KlObject *owner, QGraphicsItem *parentItem, QRect rect);
+};
+
+#endif

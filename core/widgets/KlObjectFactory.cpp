@@ -1,0 +1,24 @@
+#include "KlObjectFactory.h"
+
+#include "IObjectCreator.h"
+#include "KlGroup.h"
+#include "KlImage.h"
+#include "KlMaskGroup.h"
+#include "KlText.h"
+
+QHash<QString, IObjectCreator *> KlObjectFactory::creators;
+
+KlObject *KlObjectFactory::Create(QString elementName, RenderEngine *engine)
+{
+    if (elementName == QLatin1String("Image"))
+        return new KlImage(engine);
+    if (elementName == QLatin1String("Group"))
+        return new KlGroup(engine);
+    if (elementName == QLatin1String("Text"))
+        return new KlText(engine);
+    if (elementName == QLatin1String("Mask"))
+        return new KlMaskGroup(engine);
+    if (IObjectCreator *creator = creators.value(elementName))
+        return creator->create(elementName);
+    return nullptr;
+}

@@ -1,0 +1,244 @@
+#include "KlObjectParser.h"
+
+#include "KlObject.h"
+#include "KlObjectFactory.h"
+#include "RenderEngine.h"
+
+namespace {
+
+const QString kSection = QStringLiteral("Section");
+const QString kRoot = QStringLiteral("Root");
+const QString kScript = QStringLiteral("Script");
+
+} // namespace
+
+KlObjectParser::KlObjectParser(KlObject *loadParent, RenderEngine *engine, QString &idOverride, bool raiseOnLoad,
+                               void *userData)
+    : loadParent(loadParent)
+    , building(true)
+    , idOverride(idOverride)
+    , matchedParts(-1)
+    , engine(engine)
+    , raiseOnLoad(raiseOnLoad)
+    , userData(userData)
+{
+}
+
+KlObjectParser::KlObjectParser(KlObject *loadParent, RenderEngine *engine, QString path, QString &idOverride,
+                               bool raiseOnLoad, void *userData)
+    : loadParent(loadParent)
+    , building(false)
+    , pathParts(path.split(QLatin1Char('.')))
+    , idOverride(idOverride)
+    , matchedParts(0)
+    , engine(engine)
+    , raiseOnLoad(raiseOnLoad)
+    , userData(userData)
+{
+}
+
+KlObjectParser::~KlObjectParser()
+{
+    qDeleteAll(openObjects);
+}
+
+bool KlObjectParser::startDocument()
+{
+    return true;
+}
+
+KlObject *KlObjectParser::innermostObject() const
+{
+    return openObjects.isEmpty() ? nullptr : openObjects.first()->object;
+}
+
+bool KlObjectParser::startElement(const QString &, const QString &, const QString &qName, const QXmlAttributes &atts)
+{
+    if (finished || qName == kSection)
+        return true;
+    ++depth;
+    if (skipDepth)
+        return true;
+
+    if (!openObjects.isEmpty() && openObjects.last()->object->startElement(qName, atts))
+        return true;
+
+    if (qName == kRoot) {
+        if (building)
+            startRoot(atts);
+    } else if (qName == kScript && building) {
+        startScript(atts);
+    } else {
+        startObject(qName, atts);
+    }
+    return true;
+}
+
+// Binds a new object into the tree and the script environment, or, when its id
+// is refused, throws it away: it has no item and nobody refers to it yet.
+bool KlObjectParser::bind(KlObject *object, const QXmlAttributes &atts, bool ignorePosition, const QString &id)
+{
+    if (!KlObject::ItemXMLParse(atts, object, ignorePosition, id)) {
+        if (firstObject == object)
+            firstObject = nullptr;
+        delete object;
+        skipDepth = depth;
+        return false;
+    }
+    engine->InitalizeScripting(object);
+    auto *entry = new KlObjectParserEntry;
+    entry->object = object;
+    entry->depth = depth;
+    openObjects.prepend(entry);
+    return true;
+}
+
+void KlObjectParser::startRoot(const QXmlAttributes &atts)
+{
+    KlObject *root = KlObjectFactory::Create(QStringLiteral("Group"), engine);
+    if (!root) {
+        skipDepth = depth;
+        return;
+    }
+    firstObject = root;
+    if (loadParent) {
+        root->parent = loadParent;
+        root->main = loadParent->main;
+    } else {
+        root->main = root;
+    }
+    root->root = root;
+    root->userData = userData;
+    bind(root, atts, true, idOverride);
+}
+
+void KlObjectParser::startScript(const QXmlAttributes &atts)
+{
+    KlObject *object = innermostObject();
+    if (!object) {
+        // A script before any object has nobody to run for.
+        skipDepth = depth;
+        return;
+    }
+    scriptFunction.clear();
+    int source = -1;
+    for (int i = 0; i < atts.count(); ++i) {
+        if (atts.localName(i) == QLatin1String("Source"))
+            source = i;
+        else if (atts.localName(i) == QLatin1String("Function"))
+            scriptFunction = atts.value(i);
+    }
+    if (source < 0) {
+        inlineScript = true;
+        scriptText.clear();
+    } else if (scriptFunction.isEmpty()) {
+        engine->ExecuteFromFile(object, atts.value(source));
+    } else {
+        engine->CreateFunctionFromFile(object, scriptFunction, atts.value(source));
+    }
+}
+
+void KlObjectParser::startObject(const QString &qName, const QXmlAttributes &atts)
+{
+    const bool isTarget = !building;
+    if (isTarget) {
+        for (int i = 0; i < atts.count(); ++i) {
+            if (atts.localName(i) == QLatin1String("Id") && matchedParts < pathParts.size()
+                && atts.value(i) == pathParts.at(matchedParts))
+                ++matchedParts;
+        }
+        if (matchedParts < pathParts.size())
+            return;
+        targetDepth = depth;
+    }
+
+    KlObject *object = KlObjectFactory::Create(qName, engine);
+    if (!object) {
+        skipDepth = depth;
+        if (isTarget)
+            finished = true;
+        return;
+    }
+    if (!firstObject) {
+        firstObject = object;
+        object->userData = userData;
+    }
+    if (isTarget) {
+        object->parent = loadParent;
+        object->root = object;
+        object->main = loadParent ? loadParent->main : object;
+    } else {
+        object->root = firstObject;
+        if (KlObject *parent = innermostObject()) {
+            object->parent = parent;
+            object->main = parent->main;
+        }
+    }
+    if (!bind(object, atts, false, isTarget ? idOverride : QString())) {
+        if (isTarget)
+            finished = true;
+        return;
+    }
+    building = true;
+}
+
+void KlObjectParser::endScript()
+{
+    inlineScript = false;
+    KlObject *object = innermostObject();
+    if (!object)
+        return;
+    if (scriptFunction.isEmpty())
+        engine->Execute(object, scriptText, QString(QLatin1String("")));
+    else
+        engine->CreateFunction(object, scriptFunction, scriptText);
+    scriptText.clear();
+}
+
+bool KlObjectParser::endElement(const QString &, const QString &, const QString &qName)
+{
+    if (finished || qName == kSection)
+        return true;
+    if (skipDepth) {
+        if (depth == skipDepth)
+            skipDepth = 0;
+        --depth;
+        return true;
+    }
+
+    if (qName == kScript && inlineScript) {
+        endScript();
+        --depth;
+        return true;
+    }
+    if (qName == kScript && building) {
+        --depth;
+        return true;
+    }
+
+    if (building && !openObjects.isEmpty()) {
+        KlObjectParserEntry *entry = openObjects.first();
+        if (entry->depth == depth) {
+            KlObject *object = entry->object;
+            if (raiseOnLoad)
+                engine->CallFunction(object, QStringLiteral("onLoad"), QList<QScriptValue>());
+            openObjects.removeFirst();
+            delete entry;
+            if (depth == targetDepth) {
+                building = false;
+                finished = true;
+            }
+        } else {
+            entry->object->endElement(qName);
+        }
+    }
+    --depth;
+    return true;
+}
+
+bool KlObjectParser::characters(const QString &text)
+{
+    if (inlineScript)
+        scriptText += text;
+    return true;
+}

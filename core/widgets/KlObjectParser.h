@@ -1,0 +1,67 @@
+#ifndef KLOBJECTPARSER_H
+#define KLOBJECTPARSER_H
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QXmlDefaultHandler>
+
+class KlObject;
+class RenderEngine;
+
+// One object whose element is open, with the level of that element.
+class KlObjectParserEntry
+{
+public:
+    KlObject *object = nullptr;
+    int depth = 0;
+};
+
+// Reads an object file and builds its objects, in document order.
+class KlObjectParser : public QXmlDefaultHandler
+{
+public:
+    KlObjectParser(KlObject *loadParent, RenderEngine *engine, QString &idOverride, bool raiseOnLoad, void *userData);
+    KlObjectParser(KlObject *loadParent, RenderEngine *engine, QString path, QString &idOverride, bool raiseOnLoad,
+                   void *userData);
+    ~KlObjectParser() override;
+
+    bool startDocument() override;
+    bool startElement(const QString &namespaceURI, const QString &localName, const QString &qName,
+                      const QXmlAttributes &atts) override;
+    bool endElement(const QString &namespaceURI, const QString &localName, const QString &qName) override;
+    bool characters(const QString &text) override;
+
+    KlObject *result() const { return firstObject; }
+
+private:
+    void startRoot(const QXmlAttributes &atts);
+    void startScript(const QXmlAttributes &atts);
+    void startObject(const QString &qName, const QXmlAttributes &atts);
+    void endScript();
+    KlObject *innermostObject() const;
+    bool bind(KlObject *object, const QXmlAttributes &atts, bool ignorePosition, const QString &id);
+
+    bool inlineScript = false;
+    int depth = 0;
+    KlObject *loadParent;
+    bool building;
+    QStringList pathParts;
+    QString idOverride;
+    int matchedParts;
+    int targetDepth = 0;
+    bool finished = false;
+    RenderEngine *engine;
+    KlObject *firstObject = nullptr;
+    bool raiseOnLoad;
+    QString scriptFunction;
+    void *userData;
+    QList<KlObjectParserEntry *> openObjects;
+
+    // The reader hands text over in pieces; an inline script runs whole, at its end tag.
+    QString scriptText;
+    // The level of an element skipped with its content; 0 while none is.
+    int skipDepth = 0;
+};
+
+#endif

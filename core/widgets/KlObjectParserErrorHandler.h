@@ -1,0 +1,25 @@
+#ifndef KLOBJECTPARSERERRORHANDLER_H
+#define KLOBJECTPARSERERRORHANDLER_H
+
+#include <QXmlDefaultHandler>
+
+class RenderEngine;
+
+// Shows the reader's complaints about an object file as text in the scene.
+class KlObjectParserErrorHandler : public QXmlDefaultHandler
+{
+public:
+    explicit KlObjectParserErrorHandler(RenderEngine *engine);
+
+    bool warning(const QXmlParseException &exception) override;
+    bool error(const QXmlParseException &exception) override;
+    bool fatalError(const QXmlParseException &exception) override;
+    QString errorString() const override;
+
+private:
+    bool show(const QXmlParseException &exception);
+
+    RenderEngine *engine;
+};
+
+#endif

@@ -1,0 +1,369 @@
+#include "BoxJournalReader.h"
+#include "RenderEngineTestAccess.h"
+
+#include <KlGroup.h>
+#include <KlImage.h>
+#include <KlMaskGroup.h>
+#include <KlQGroupGraphicsItem.h>
+#include <KlText.h>
+
+#include <QDirIterator>
+#include <QGraphicsTextItem>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void copyTree(const QString &from, const QString &to)
+{
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + source.mid(from.size());
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(source, target);
+    }
+}
+
+void writeImage(const QString &path, const QSize &size, const QColor &color)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(color);
+    QVERIFY(image.save(path));
+}
+
+} // namespace
+
+class tst_ObjectFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(appDir.isValid());
+        copyTree(QStringLiteral(KELVANE_FIXTURES_DIR "/app"), appDir.path());
+        writeImage(appDir.filePath("images/red.png"), QSize(10, 20), Qt::red);
+        writeImage(appDir.filePath("images/blue.png"), QSize(30, 40), Qt::blue);
+    }
+
+    void init()
+    {
+        BoxJournalReader::clear();
+        engine = newTestEngine();
+        QString app = appDir.path();
+        RenderEngine::setAppPath(app);
+        RenderEngine::getAppPath();
+        engine->scriptEngine.evaluate("var log = [];");
+    }
+
+    void cleanup()
+    {
+        engine->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete engine;
+        engine = nullptr;
+    }
+
+    void loadsTheTree()
+    {
+        KlObject *root = engine->Load("widgets/w.xml", "w", true, nullptr);
+        QVERIFY(root);
+        QVERIFY(qobject_cast<KlGroup *>(root));
+        QCOMPARE(root->id, QStringLiteral("w"));
+        QCOMPARE(root->GetItem()->pos(), QPointF(0, 0));
+        QCOMPARE(root->GetItem()->opacity(), 0.5);
+        QCOMPARE(root->children.size(), 2);
+        QCOMPARE(root->children[0]->id, QStringLiteral("label"));
+        QCOMPARE(root->children[1]->id, QStringLiteral("main"));
+
+        QString path = QStringLiteral("w.main");
+        KlObject *main = engine->FindObject(path);
+        QVERIFY(main);
+        QCOMPARE(main->GetItem()->pos(), QPointF(10, 20));
+        QCOMPARE(main->GetItem()->zValue(), 3.0);
+        QCOMPARE(main->GetItem()->boundingRect(), QRectF(0, 0, 100, 50));
+        QCOMPARE(main->GetItem()->parentItem(), root->GetItem());
+        QCOMPARE(main->children[0]->id, QStringLiteral("badge"));
+
+        path = QStringLiteral("w.main.icon");
+        KlObject *icon = engine->FindObject(path);
+        QVERIFY(qobject_cast<KlImage *>(icon));
+        QCOMPARE(icon->GetItem()->pos(), QPointF(1, 2));
+        QCOMPARE(icon->GetItem()->boundingRect().size(), QSizeF(10, 20));
+        QCOMPARE(icon->GetItem()->zValue(), 1.0);
+
+        path = QStringLiteral("w.main.badge");
+        KlObject *badge = engine->FindObject(path);
+        QCOMPARE(badge->GetItem()->zValue(), 2.0);
+        QVERIFY(!badge->acceptsDrop);
+        QCOMPARE(badge->GetItem()->boundingRect().size(), QSizeF(30, 40));
+
+        path = QStringLiteral("w.label");
+        auto *label = qobject_cast<KlText *>(engine->FindObject(path));
+        QVERIFY(label);
+        QCOMPARE(label->getText(), QStringLiteral("Hello"));
+        QCOMPARE(label->GetItem()->pos(), QPointF(4, 6));
+        const QFont font = label->getFont();
+        QCOMPARE(font.pixelSize(), 12);
+        QCOMPARE(font.weight(), 75);
+        QVERIFY(font.italic());
+        QCOMPARE(font.family(), QStringLiteral("Liberation Sans"));
+        QCOMPARE(label->width(), QFontMetrics(font).horizontalAdvance("Hello"));
+        QCOMPARE(label->height(), QFontMetrics(font).height());
+
+        QCOMPARE(engine->scriptEngine.evaluate("w.main.icon.path").toString(), QStringLiteral("w.main.icon"));
+        QCOMPARE(engine->scriptEngine.evaluate("w.label.greet('you')").toString(), QStringLiteral("Hello, you"));
+        QVERIFY(BoxJournalReader::boxes().isEmpty());
+    }
+
+    void runsScriptsInDocumentOrderAndOnLoadChildrenFirst()
+    {
+        engine->Load("widgets/w.xml", "w", true, nullptr);
+        const QStringList expected = {"script:w",      "load:w.main.icon",  "load:w.main.badge",
+                                      "script:main:object:object", "load:w.main", "file:label:Hello",
+                                      "load:w.label",  "load:w"};
+        QCOMPARE(engine->scriptEngine.evaluate("log.join('|')").toString(), expected.join('|'));
+        QVERIFY(!engine->scriptEngine.globalObject().property("privateToTheFile").isValid());
+    }
+
+    void withoutRaiseOnLoadNoOnLoadRuns()
+    {
+        engine->Load("widgets/w.xml", "w", false, nullptr);
+        QVERIFY(!engine->scriptEngine.evaluate("log.join('|')").toString().contains("load:"));
+    }
+
+    void scriptTextArrivesWhole()
+    {
+        KlObject *root = engine->Load("widgets/scripts.xml", "s", true, nullptr);
+        QVERIFY(root);
+        QCOMPARE(engine->scriptEngine.evaluate("log.join('|')").toString(), QStringLiteral("first & |cdata|after"));
+        QCOMPARE(engine->scriptEngine.evaluate("s.g.onTap(3, 4)").toInt32(), 12);
+        QVERIFY(BoxJournalReader::boxes().isEmpty());
+    }
+
+    void idsOfLoads()
+    {
+        QCOMPARE(engine->scriptEngine.evaluate("loadObject('widgets/scripts.xml', null, '').id").toString(),
+                 QStringLiteral("KLO0"));
+        QCOMPARE(engine->scriptEngine.evaluate("loadObject('widgets/scripts.xml', null, '').id").toString(),
+                 QStringLiteral("KLO1"));
+        QVERIFY(engine->scriptEngine.evaluate("loadObject('widgets/scripts.xml', null, 'KLO0')").isNull());
+        QVERIFY(engine->scriptEngine.evaluate("loadObject('widgets/scripts.xml', undefined, 'x')").isNull());
+        QCOMPARE(RenderEngineTestAccess::topLevelObjects(*engine).size(), 2);
+        QVERIFY(!engine->loading());
+    }
+
+    void partialLoadBuildsOnlyTheTarget()
+    {
+        KlObject *icon = engine->Load("widgets/w.xml->main.icon", "solo", true, nullptr);
+        QVERIFY(qobject_cast<KlImage *>(icon));
+        QCOMPARE(icon->id, QStringLiteral("solo"));
+        QCOMPARE(icon->root, icon);
+        QCOMPARE(icon->main, icon);
+        QVERIFY(!icon->parent);
+        QCOMPARE(RenderEngineTestAccess::objectsByPath(*engine).keys(), QList<QString>{"solo"});
+        QCOMPARE(engine->scriptEngine.evaluate("log.join('|')").toString(), QStringLiteral("load:solo"));
+
+        QVERIFY(!engine->Load("widgets/w.xml->main.nothing", "none", true, nullptr));
+    }
+
+    void partialLoadUnderAParent()
+    {
+        KlObject *host = engine->Load("widgets/scripts.xml", "host", true, nullptr);
+        KlObject *label = engine->Load("widgets/w.xml->label", "copy", true, nullptr);
+        QVERIFY(label);
+        engine->Remove(label, false);
+        label = engine->Load("widgets/w.xml->label", host, "copy", true, nullptr);
+        QCOMPARE(label->parent, host);
+        QCOMPARE(label->main, host->main);
+        QCOMPARE(label->path, QStringLiteral("host.copy"));
+        QCOMPARE(label->GetItem()->parentItem(), host->GetItem());
+    }
+
+    void picturesLoadAsUnboundImages_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("png") << "images/red.png";
+        QTest::newRow("upper-case suffix is no object file") << "images/RED.XML";
+    }
+
+    void picturesLoadAsUnboundImages()
+    {
+        QFETCH(QString, file);
+        if (file.endsWith(".XML"))
+            QFile::copy(appDir.filePath("images/red.png"), appDir.filePath("images/RED.XML"));
+        KlObject *host = engine->Load("widgets/scripts.xml", "host", true, nullptr);
+        const QScriptValue result = engine->scriptEngine.evaluate("loadObject('" + file + "', host, 'pic')");
+        QVERIFY(!result.isValid() || result.isUndefined());
+
+        QObject *found = nullptr;
+        for (QGraphicsItem *item : engine->scene.items()) {
+            if (auto *image = dynamic_cast<KlGraphicEventObjectBase *>(item)) {
+                if (image->owner && image->owner->id == QLatin1String("pic"))
+                    found = image->owner;
+            }
+        }
+        auto *picture = qobject_cast<KlImage *>(found);
+        QVERIFY(picture);
+        QCOMPARE(picture->parent, host);
+        QVERIFY(!host->children.contains(picture));
+        QVERIFY(!picture->GetItem()->parentItem());
+        QCOMPARE(picture->GetItem()->boundingRect().size(), QSizeF(10, 20));
+        engine->Remove(picture, false);
+    }
+
+    void removalOrderAndCleanUp()
+    {
+        KlObject *root = engine->Load("widgets/unload.xml", "u", true, nullptr);
+        KlObject *other = engine->Load("widgets/scripts.xml", "other", true, nullptr);
+        QVERIFY(root && other);
+        engine->scriptEngine.evaluate(
+            "registerEventHandler(u.parent, function() { log.push('handler:parent'); }, 'Ping');"
+            "registerEventHandler(other, function() { log.push('handler:other'); }, 'Ping');"
+            "var holder = u.parent; holder.tick = function() { log.push('tick'); };"
+            "setInterval(function() { this.tick(); }, 5, false, u.parent);");
+        QCOMPARE(RenderEngineTestAccess::handlerCount(*engine), 2);
+
+        QList<QPointer<KlObject>> removed = {root, root->children[0], root->children[0]->children[0],
+                                             root->children[0]->children[1]};
+        engine->scriptEngine.evaluate("log = []; unloadObject(u);");
+        QCOMPARE(engine->scriptEngine.evaluate("log.join('|')").toString(),
+                 QStringLiteral("unload:root|unload:parent|unload:newer|unload:older"));
+        for (const QPointer<KlObject> &object : removed)
+            QVERIFY(object && object->markedForDeletion());
+        for (const QString &path : RenderEngineTestAccess::objectsByPath(*engine).keys())
+            QVERIFY2(!path.startsWith("u"), qPrintable(path));
+        QVERIFY(!engine->scriptEngine.globalObject().property("u").isValid());
+        QCOMPARE(RenderEngineTestAccess::handlerCount(*engine), 1);
+
+        QTest::qWait(40);
+        QString ping = QStringLiteral("Ping");
+        engine->RaiseEvent(ping, {});
+        QCOMPARE(engine->scriptEngine.evaluate("log.slice(4).join('|')").toString(), QStringLiteral("handler:other"));
+        for (const QPointer<KlObject> &object : removed)
+            QVERIFY(object.isNull());
+
+        engine->scriptEngine.evaluate("setTimeout(function() {}, 100000);");
+        engine->Unload();
+        QVERIFY(RenderEngineTestAccess::topLevelObjects(*engine).isEmpty());
+        QVERIFY(RenderEngineTestAccess::objectsByPath(*engine).isEmpty());
+        QCOMPARE(RenderEngineTestAccess::timerCount(*engine), 0);
+        QCOMPARE(RenderEngineTestAccess::handlerCount(*engine), 0);
+        QCOMPARE(engine->resourceManager.soundReferences("sounds/click.wav"), 0);
+    }
+
+    void removalWithoutOnUnloadRunsNoScript()
+    {
+        KlObject *root = engine->Load("widgets/unload.xml", "u", true, nullptr);
+        engine->scriptEngine.evaluate("log = [];");
+        engine->Remove(root, false);
+        QCOMPARE(engine->scriptEngine.evaluate("log.length").toInt32(), 0);
+        engine->Remove(root, true);
+        QCOMPARE(engine->scriptEngine.evaluate("log.length").toInt32(), 0);
+    }
+
+    void malformedFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("boxText");
+        QTest::addColumn<bool>("sceneText");
+        QTest::addColumn<QString>("survivor");
+        QTest::newRow("xml error") << "widgets/bad-xml.xml" << "" << "" << true << "m.before";
+        QTest::newRow("missing file") << "widgets/nowhere.xml" << "" << "" << true << "";
+        QTest::newRow("unknown element") << "widgets/unknown.xml" << "" << "" << false << "m.after";
+        QTest::newRow("script throws") << "widgets/throws.xml" << "Script Error" << "Error: broken widget\n" << false
+                                       << "m.still";
+        QTest::newRow("missing picture") << "widgets/missing-image.xml" << "Image Error"
+                                         << "Could not load images/none.png" << false << "m.ghost";
+    }
+
+    void malformedFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, box);
+        QFETCH(QString, boxText);
+        QFETCH(bool, sceneText);
+        QFETCH(QString, survivor);
+
+        engine->Load(file, "m", true, nullptr);
+        const QList<JournalBox> boxes = BoxJournalReader::boxes();
+        if (box.isEmpty()) {
+            QVERIFY(boxes.isEmpty());
+        } else {
+            QCOMPARE(boxes.size(), 1);
+            QCOMPARE(boxes[0].caption, box);
+            QVERIFY2(boxes[0].text.startsWith(boxText), qPrintable(boxes[0].text));
+        }
+        bool hasText = false;
+        for (QGraphicsItem *item : engine->scene.items())
+            hasText = hasText || qgraphicsitem_cast<QGraphicsTextItem *>(item);
+        QCOMPARE(hasText, sceneText);
+        if (!survivor.isEmpty())
+            QVERIFY(engine->FindObject(survivor));
+
+        // The engine goes on working.
+        QVERIFY(engine->Load("widgets/scripts.xml", "next", true, nullptr));
+        QCOMPARE(engine->scriptEngine.evaluate("next.g.onTap(2, 5)").toInt32(), 10);
+    }
+
+    void badValuesReadAsZero()
+    {
+        engine->Load("widgets/unknown.xml", "m", true, nullptr);
+        QString path = QStringLiteral("m.strange");
+        QVERIFY(!engine->FindObject(path));
+        path = QStringLiteral("m.strange.inside");
+        QVERIFY(!engine->FindObject(path));
+        path = QStringLiteral("m.after");
+        QCOMPARE(engine->FindObject(path)->GetItem()->pos(), QPointF(0, 0));
+    }
+
+    void fileWithoutRoot()
+    {
+        KlObject *host = engine->Load("widgets/scripts.xml", "host", true, nullptr);
+        KlObject *loose = engine->Load("widgets/no-root.xml", host, "", true, nullptr);
+        QVERIFY(loose);
+        QCOMPARE(loose->id, QStringLiteral("loose"));
+        QVERIFY(!loose->parent);
+        QVERIFY(!loose->main);
+        QVERIFY(!loose->dragTarget);
+        QCOMPARE(loose->children.size(), 1);
+        QVERIFY(engine->scriptEngine.globalObject().property("loose").isQObject());
+    }
+
+    void maskGroupAnimation()
+    {
+        QTemporaryFile file(appDir.path() + "/widgets/XXXXXX.xml");
+        QVERIFY(file.open());
+        file.write("<Root><Mask Id=\"mask\" Rect=\"0;0;99;49\"/><Mask Id=\"tiny\" Rect=\"1;2\"/></Root>");
+        file.close();
+        const QString name = "widgets/" + QFileInfo(file).fileName();
+        KlObject *root = engine->Load(name, "r", true, nullptr);
+        auto *mask = qobject_cast<KlMaskGroup *>(root->children[1]);
+        QVERIFY(mask);
+        QCOMPARE(mask->GetItem()->boundingRect(), QRectF(0, 0, 100, 50));
+        QVERIFY(mask->GetItem()->flags() & QGraphicsItem::ItemClipsChildrenToShape);
+        QCOMPARE(root->children[0]->GetItem()->boundingRect(), QRectF(0, 0, 1, 1));
+
+        mask->doMaskTransformation(200, 100, 0, 1000);
+        mask->doMaskTransformation(200, 100, 2000, 1000);
+        mask->doMaskTransformation(200, 100, 10, 50);
+        QTest::qWait(30);
+        QCOMPARE(mask->GetItem()->boundingRect(), QRectF(0, 0, 100, 50));
+
+        mask->doMaskTransformation(200, 100, 100, 200);
+        QTRY_COMPARE_WITH_TIMEOUT(mask->GetItem()->boundingRect(), QRectF(0, 0, 200, 90), 5000);
+        mask->setArea(5, 5, 10, 20);
+        QCOMPARE(mask->GetItem()->boundingRect(), QRectF(5, 5, 10, 20));
+    }
+
+private:
+    QTemporaryDir appDir;
+    RenderEngine *engine = nullptr;
+};
+
+QTEST_MAIN(tst_ObjectFiles)
+#include "tst_objectfiles.moc"
