@@ -61,6 +61,7 @@ protected:
 private:
     bool hoverToScript(const QString &name, QGraphicsSceneHoverEvent *e);
     bool keyToScript(const QString &name, QKeyEvent *e);
+    QScriptValue pressToScript(QGraphicsSceneMouseEvent *e);
 
 signals:
     void onHoverEnterEvent(QGraphicsSceneHoverEvent *e);

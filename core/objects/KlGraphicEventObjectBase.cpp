@@ -32,6 +32,16 @@ bool isHandled(const QScriptValue &result)
     return result.isBool() && result.toBool();
 }
 
+// Every handler first offers its event to native listeners, which take it by
+// accepting it.
+template <typename Event>
+bool takenByListener(KlGraphicEventObjectBase *self, void (KlGraphicEventObjectBase::*signal)(Event *), Event *e)
+{
+    e->ignore();
+    (self->*signal)(e);
+    return e->isAccepted();
+}
+
 void releaseMouseGrab(QGraphicsItem *item)
 {
     if (item && item->scene() && item->scene()->mouseGrabberItem() == item)
@@ -130,46 +140,48 @@ bool KlGraphicEventObjectBase::keyToScript(const QString &name, QKeyEvent *e)
     return true;
 }
 
+// The click feedback goes with the call of "onMouseDown" only.
+QScriptValue KlGraphicEventObjectBase::pressToScript(QGraphicsSceneMouseEvent *e)
+{
+    const QScriptValue event = mouseEventObject(e);
+    giveClickFeedback();
+    pressFeedbackGiven = true;
+    return callOwner(QStringLiteral("onMouseDown"), event);
+}
+
 bool KlGraphicEventObjectBase::HoverEnter(QGraphicsSceneHoverEvent *e)
 {
-    e->ignore();
-    emit onHoverEnterEvent(e);
-    return e->isAccepted() || hoverToScript(QStringLiteral("onHoverEnter"), e);
+    return takenByListener(this, &KlGraphicEventObjectBase::onHoverEnterEvent, e)
+        || hoverToScript(QStringLiteral("onHoverEnter"), e);
 }
 
 bool KlGraphicEventObjectBase::HoverLeave(QGraphicsSceneHoverEvent *e)
 {
-    e->ignore();
-    emit onHoverLeaveEvent(e);
-    return e->isAccepted() || hoverToScript(QStringLiteral("onHoverLeave"), e);
+    return takenByListener(this, &KlGraphicEventObjectBase::onHoverLeaveEvent, e)
+        || hoverToScript(QStringLiteral("onHoverLeave"), e);
 }
 
 bool KlGraphicEventObjectBase::HoverMove(QGraphicsSceneHoverEvent *e)
 {
-    e->ignore();
-    emit onHoverMoveEvent(e);
-    return e->isAccepted() || hoverToScript(QStringLiteral("onHoverMove"), e);
+    return takenByListener(this, &KlGraphicEventObjectBase::onHoverMoveEvent, e)
+        || hoverToScript(QStringLiteral("onHoverMove"), e);
 }
 
 bool KlGraphicEventObjectBase::KeyPress(QKeyEvent *e)
 {
-    e->ignore();
-    emit onKeyPressEvent(e);
-    return e->isAccepted() || keyToScript(QStringLiteral("onKeyDown"), e);
+    return takenByListener(this, &KlGraphicEventObjectBase::onKeyPressEvent, e)
+        || keyToScript(QStringLiteral("onKeyDown"), e);
 }
 
 bool KlGraphicEventObjectBase::KeyRelease(QKeyEvent *e)
 {
-    e->ignore();
-    emit onKeyReleaseEvent(e);
-    return e->isAccepted() || keyToScript(QStringLiteral("onKeyUp"), e);
+    return takenByListener(this, &KlGraphicEventObjectBase::onKeyReleaseEvent, e)
+        || keyToScript(QStringLiteral("onKeyUp"), e);
 }
 
 bool KlGraphicEventObjectBase::MouseDoubleClick(QGraphicsSceneMouseEvent *e)
 {
-    e->ignore();
-    emit onMouseDoubleClickEvent(e);
-    if (e->isAccepted())
+    if (takenByListener(this, &KlGraphicEventObjectBase::onMouseDoubleClickEvent, e))
         return true;
     const QString name = QStringLiteral("onDoubleClick");
     return ownerHasFunction(name) && isHandled(callOwner(name, mouseEventObject(e)));
@@ -178,16 +190,12 @@ bool KlGraphicEventObjectBase::MouseDoubleClick(QGraphicsSceneMouseEvent *e)
 // Until the drag engine arrives a move only reaches native listeners.
 bool KlGraphicEventObjectBase::MouseMove(QGraphicsSceneMouseEvent *e)
 {
-    e->ignore();
-    emit onMouseMoveEvent(e);
-    return e->isAccepted();
+    return takenByListener(this, &KlGraphicEventObjectBase::onMouseMoveEvent, e);
 }
 
 bool KlGraphicEventObjectBase::MousePress(QGraphicsSceneMouseEvent *e)
 {
-    e->ignore();
-    emit onMousePressEvent(e);
-    if (e->isAccepted())
+    if (takenByListener(this, &KlGraphicEventObjectBase::onMousePressEvent, e))
         return true;
     e->accept();
     pressFeedbackGiven = false;
@@ -201,10 +209,7 @@ bool KlGraphicEventObjectBase::MousePress(QGraphicsSceneMouseEvent *e)
 
     if (target && (!locked || target->ignoreDragLock())) {
         if (ownerHasFunction(onMouseDown)) {
-            const QScriptValue event = mouseEventObject(e);
-            giveClickFeedback();
-            pressFeedbackGiven = true;
-            callOwner(onMouseDown, event);
+            pressToScript(e);
             // The callback may have removed the target.
             target = liveDragTarget();
             if (!target)
@@ -223,10 +228,7 @@ bool KlGraphicEventObjectBase::MousePress(QGraphicsSceneMouseEvent *e)
     }
 
     if (!target && ownerHasFunction(onMouseDown)) {
-        const QScriptValue event = mouseEventObject(e);
-        giveClickFeedback();
-        pressFeedbackGiven = true;
-        const QScriptValue result = callOwner(onMouseDown, event);
+        const QScriptValue result = pressToScript(e);
         pressScenePos = e->scenePos();
         if (!result.isValid() || result.isError())
             return false;
@@ -246,9 +248,7 @@ bool KlGraphicEventObjectBase::MousePress(QGraphicsSceneMouseEvent *e)
 // that the target gives back the mouse grab it took at the press.
 bool KlGraphicEventObjectBase::MouseRelease(QGraphicsSceneMouseEvent *e)
 {
-    e->ignore();
-    emit onMouseReleaseEvent(e);
-    if (e->isAccepted())
+    if (takenByListener(this, &KlGraphicEventObjectBase::onMouseReleaseEvent, e))
         return true;
     if (!(dragState & DragArmed))
         return false;

@@ -132,9 +132,9 @@ private slots:
         alsaOutput = scratch + QStringLiteral("/alsa-output.raw");
         QFile config(scratch + QStringLiteral("/asound.conf"));
         QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral("pcm.!default {\n type file\n slave.pcm \"null\"\n file \"%1\"\n format \"raw\"\n}\n")
-                         .arg(alsaOutput)
-                         .toUtf8());
+        const QString pcm = QStringLiteral("pcm.!default {\n type file\n slave.pcm \"null\"\n"
+                                           " file \"%1\"\n format \"raw\"\n}\n");
+        config.write(pcm.arg(alsaOutput).toUtf8());
         config.close();
         qputenv("ALSA_CONFIG_PATH", QByteArray("/usr/share/alsa/alsa.conf:") + config.fileName().toLocal8Bit());
 
