@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <type_traits>
 
 class tst_Resources : public QObject
 {
@@ -181,6 +182,13 @@ private slots:
         cache->RemoveSound(key);
         QVERIFY(!cache->HasSound(key));
         QVERIFY(BoxJournalReader::boxes().isEmpty());
+    }
+
+    void soundCannotBeCopied()
+    {
+        // A copy would close the shell's handle a second time.
+        QVERIFY(!std::is_copy_constructible<Sound>::value);
+        QVERIFY(!std::is_copy_assignable<Sound>::value);
     }
 
     void soundOfAMissingFileStaysSilent()

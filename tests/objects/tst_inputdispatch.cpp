@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
 #include <QKeyEvent>
 #include <QScriptValueIterator>
 #include <QtTest>
@@ -529,6 +530,28 @@ private slots:
         release(at);
         QCOMPARE(clickSounds(), 2);
         QCOMPARE(engine->resourceManager.soundReferences(QStringLiteral("sounds/click.wav")), 1);
+    }
+
+    void pressThroughAView()
+    {
+        KlObject *object = addObject(QStringLiteral("button"), QRectF(0, 0, 60, 40));
+        object->item->setPos(30, 50);
+        RenderEngineTestAccess::Execute(*engine, object,
+                                        "this.onMouseDown = function(e) { seen = e; log.push('down'); };");
+        QGraphicsView view(&engine->scene);
+        view.setFrameShape(QFrame::NoFrame);
+        view.resize(480, 640);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        const QPoint at = view.mapFromScene(QPointF(40, 60));
+        QTest::mousePress(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(log(), QStringList{"down"});
+        QCOMPARE(global("seen").property("xmouse").toNumber(), 10.0);
+        QCOMPARE(global("seen").property("ymouse_scene").toNumber(), 60.0);
+        QCOMPARE(grabberId(), QStringLiteral("button"));
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(grabberId(), QStringLiteral("none"));
     }
 
     void clickSoundReachesThePlatform()
