@@ -23,6 +23,23 @@ QString fileOfKey(const QString &key)
     return isAbsoluteKey(key) ? key : RenderEngine::getAppPath() + key;
 }
 
+// A copy of the bitmap without its alpha channel: every pixel becomes opaque.
+QPixmap pixmapOfBitmap(const KplBitmap *bitmap)
+{
+    if (!bitmap || !bitmap->pixels || bitmap->width <= 0 || bitmap->height <= 0
+        || bitmap->stride < bitmap->width * 4)
+        return QPixmap();
+    QImage image(bitmap->width, bitmap->height, QImage::Format_RGB32);
+    const auto *source = reinterpret_cast<const uchar *>(bitmap->pixels);
+    for (int y = 0; y < bitmap->height; ++y) {
+        const auto *from = reinterpret_cast<const uint32_t *>(source + y * bitmap->stride);
+        auto *to = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < bitmap->width; ++x)
+            to[x] = from[x] | 0xff000000u;
+    }
+    return QPixmap::fromImage(image);
+}
+
 void reportLoadFailure(const char *title, const QString &key)
 {
     MessageBoxes::information(QString::fromLatin1(title),
@@ -77,17 +94,12 @@ void ResourceManager::AddImage(QPixmap *pixmap, QString key)
 void ResourceManager::AddImage(HBITMAP bitmap, QString key)
 {
     key = key.toLower();
+    // An existing key only gains a reference, so no pixmap is made for it.
     if (ResourceManagerItem *entry = images.value(key)) {
         ++entry->references;
         return;
     }
-    QPixmap *pixmap = new QPixmap();
-    if (bitmap && bitmap->pixels && bitmap->width > 0 && bitmap->height > 0) {
-        const QImage image(reinterpret_cast<const uchar *>(bitmap->pixels), bitmap->width, bitmap->height,
-                           bitmap->stride, QImage::Format_RGB32);
-        *pixmap = QPixmap::fromImage(image.copy());
-    }
-    AddImage(pixmap, key);
+    AddImage(new QPixmap(pixmapOfBitmap(bitmap)), key);
 }
 
 void ResourceManager::RemoveImage(QString &key)

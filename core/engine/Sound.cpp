@@ -34,8 +34,9 @@ Sound::~Sound()
 
 void Sound::open()
 {
+    const QString file = PlatformPath::resolve(path);
     HSOUND opened = nullptr;
-    if (SndOpen(wide(path), &opened) < 0)
+    if (SndOpen(wide(file), &opened) < 0)
         opened = nullptr;
     handle = opened;
 }
@@ -53,7 +54,7 @@ void Sound::playAsync()
 
 void Sound::play()
 {
-    SndPlaySync(wide(path), 0);
+    SndPlaySync(wide(PlatformPath::resolve(path)), 0);
 }
 
 bool Sound::isNull()

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QScriptValue>
 
 class QGraphicsItem;
 class QGraphicsSceneHoverEvent;
@@ -46,6 +47,21 @@ public:
     bool hasOnDrag;
     bool hasOnMouseMove;
     bool pressFeedbackGiven;
+
+protected:
+    // The owner's drag target; null when it is gone, being removed or has no event item.
+    KlObject *liveDragTarget() const;
+    bool ownerHasFunction(const QString &name) const;
+    QScriptValue callOwner(const QString &name, const QScriptValue &event);
+    // A fresh event object with the ten pen properties of `e`.
+    QScriptValue mouseEventObject(QGraphicsSceneMouseEvent *e);
+    // Vibration and the click sound, as the engine's settings allow.
+    void giveClickFeedback();
+
+private:
+    bool hoverToScript(const QString &name, QGraphicsSceneHoverEvent *e);
+    bool keyToScript(const QString &name, QKeyEvent *e);
+    QScriptValue pressToScript(QGraphicsSceneMouseEvent *e);
 
 signals:
     void onHoverEnterEvent(QGraphicsSceneHoverEvent *e);

@@ -249,7 +249,7 @@ protected:
 public:
     QString id;
     QString path;
-    KlObject *dragTarget;
+    QPointer<KlObject> dragTarget;
     int dragFlags;
     KlObject *root;
     KlObject *main;

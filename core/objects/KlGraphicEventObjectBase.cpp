@@ -1,8 +1,54 @@
 #include "KlGraphicEventObjectBase.h"
 
+#include "RenderEngine.h"
+#include "Sound.h"
+
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
+
+namespace {
+
+const QScriptValue::PropertyFlags keepFlags = QScriptValue::KeepExistingFlags;
+
+// Positions reach scripts in the single precision of the device's event
+// coordinates, fractions included.
+void setPoint(QScriptValue &object, const char *xName, const char *yName, const QPointF &point)
+{
+    object.setProperty(QLatin1String(xName), QScriptValue(qsreal(float(point.x()))), keepFlags);
+    object.setProperty(QLatin1String(yName), QScriptValue(qsreal(float(point.y()))), keepFlags);
+}
+
+void setFlag(QScriptValue &object, const char *name, bool value)
+{
+    object.setProperty(QLatin1String(name), QScriptValue(value), keepFlags);
+}
+
+// Only a boolean true handles an event; numbers, strings and errors do not.
+bool isHandled(const QScriptValue &result)
+{
+    return result.isBool() && result.toBool();
+}
+
+// Every handler first offers its event to native listeners, which take it by
+// accepting it.
+template <typename Event>
+bool takenByListener(KlGraphicEventObjectBase *self, void (KlGraphicEventObjectBase::*signal)(Event *), Event *e)
+{
+    e->ignore();
+    (self->*signal)(e);
+    return e->isAccepted();
+}
+
+void releaseMouseGrab(QGraphicsItem *item)
+{
+    if (item && item->scene() && item->scene()->mouseGrabberItem() == item)
+        item->ungrabMouse();
+}
+
+} // namespace
 
 KlGraphicEventObjectBase::KlGraphicEventObjectBase()
     : QObject(nullptr)
@@ -20,49 +66,193 @@ KlGraphicEventObjectBase::~KlGraphicEventObjectBase()
     item = nullptr;
 }
 
-// Input dispatch: until the handlers are built, every event stays unhandled.
-
-bool KlGraphicEventObjectBase::HoverEnter(QGraphicsSceneHoverEvent *)
+KlObject *KlGraphicEventObjectBase::liveDragTarget() const
 {
+    KlObject *target = owner ? owner->dragTarget.data() : nullptr;
+    if (!target || target->markedForDeletion() || !target->eventItem || !target->eventItem->item)
+        return nullptr;
+    return target;
+}
+
+bool KlGraphicEventObjectBase::ownerHasFunction(const QString &name) const
+{
+    return owner && owner->engine && owner->scriptThis().property(name).isFunction();
+}
+
+QScriptValue KlGraphicEventObjectBase::callOwner(const QString &name, const QScriptValue &event)
+{
+    if (!owner || !owner->engine)
+        return QScriptValue();
+    return owner->engine->CallFunction(owner.data(), name, {event});
+}
+
+QScriptValue KlGraphicEventObjectBase::mouseEventObject(QGraphicsSceneMouseEvent *e)
+{
+    QScriptValue event = owner->engine->scriptEngine.newObject();
+    setPoint(event, "xmouse", "ymouse", e->pos());
+    setPoint(event, "xmouse_scene", "ymouse_scene", e->scenePos());
+    setPoint(event, "oxmouse", "oymouse", e->lastPos());
+    setPoint(event, "oxmouse_scene", "oymouse_scene", e->lastScenePos());
+    setFlag(event, "lbutton", e->button() == Qt::LeftButton);
+    setFlag(event, "rbutton", e->button() == Qt::RightButton);
+    return event;
+}
+
+void KlGraphicEventObjectBase::giveClickFeedback()
+{
+    RenderEngine *engine = owner ? owner->engine.data() : nullptr;
+    if (!engine)
+        return;
+    if (engine->getHapticOnClick())
+        engine->vibrate(-1);
+    if (!engine->playSounds())
+        return;
+    // The preload list keeps the default click loaded; this reference lasts one play.
+    QString path = owner->clickSound.isEmpty() ? QStringLiteral("sounds/click.wav") : owner->clickSound;
+    if (Sound *sound = engine->resourceManager.GetSound(path))
+        sound->playAsync();
+    engine->resourceManager.RemoveSound(path);
+}
+
+bool KlGraphicEventObjectBase::hoverToScript(const QString &name, QGraphicsSceneHoverEvent *e)
+{
+    if (!ownerHasFunction(name))
+        return false;
+    QScriptValue event = owner->engine->scriptEngine.newObject();
+    setPoint(event, "xmouse", "ymouse", e->pos());
+    setPoint(event, "xmouse_scene", "ymouse_scene", e->scenePos());
+    return isHandled(callOwner(name, event));
+}
+
+bool KlGraphicEventObjectBase::keyToScript(const QString &name, QKeyEvent *e)
+{
+    if (e->key() == 0 || e->key() == Qt::Key_unknown || !ownerHasFunction(name))
+        return false;
+    QScriptValue event = owner->engine->scriptEngine.newObject();
+    event.setProperty(QStringLiteral("key"), QScriptValue(e->key()), keepFlags);
+    event.setProperty(QStringLiteral("text"), QScriptValue(e->text()), keepFlags);
+    setFlag(event, "alt", e->modifiers() & Qt::AltModifier);
+    setFlag(event, "ctrl", e->modifiers() & Qt::ControlModifier);
+    setFlag(event, "shift", e->modifiers() & Qt::ShiftModifier);
+    if (!isHandled(callOwner(name, event)))
+        return false;
+    e->accept();
+    return true;
+}
+
+// The click feedback goes with the call of "onMouseDown" only.
+QScriptValue KlGraphicEventObjectBase::pressToScript(QGraphicsSceneMouseEvent *e)
+{
+    const QScriptValue event = mouseEventObject(e);
+    giveClickFeedback();
+    pressFeedbackGiven = true;
+    return callOwner(QStringLiteral("onMouseDown"), event);
+}
+
+bool KlGraphicEventObjectBase::HoverEnter(QGraphicsSceneHoverEvent *e)
+{
+    return takenByListener(this, &KlGraphicEventObjectBase::onHoverEnterEvent, e)
+        || hoverToScript(QStringLiteral("onHoverEnter"), e);
+}
+
+bool KlGraphicEventObjectBase::HoverLeave(QGraphicsSceneHoverEvent *e)
+{
+    return takenByListener(this, &KlGraphicEventObjectBase::onHoverLeaveEvent, e)
+        || hoverToScript(QStringLiteral("onHoverLeave"), e);
+}
+
+bool KlGraphicEventObjectBase::HoverMove(QGraphicsSceneHoverEvent *e)
+{
+    return takenByListener(this, &KlGraphicEventObjectBase::onHoverMoveEvent, e)
+        || hoverToScript(QStringLiteral("onHoverMove"), e);
+}
+
+bool KlGraphicEventObjectBase::KeyPress(QKeyEvent *e)
+{
+    return takenByListener(this, &KlGraphicEventObjectBase::onKeyPressEvent, e)
+        || keyToScript(QStringLiteral("onKeyDown"), e);
+}
+
+bool KlGraphicEventObjectBase::KeyRelease(QKeyEvent *e)
+{
+    return takenByListener(this, &KlGraphicEventObjectBase::onKeyReleaseEvent, e)
+        || keyToScript(QStringLiteral("onKeyUp"), e);
+}
+
+bool KlGraphicEventObjectBase::MouseDoubleClick(QGraphicsSceneMouseEvent *e)
+{
+    if (takenByListener(this, &KlGraphicEventObjectBase::onMouseDoubleClickEvent, e))
+        return true;
+    const QString name = QStringLiteral("onDoubleClick");
+    return ownerHasFunction(name) && isHandled(callOwner(name, mouseEventObject(e)));
+}
+
+// Until the drag engine arrives a move only reaches native listeners.
+bool KlGraphicEventObjectBase::MouseMove(QGraphicsSceneMouseEvent *e)
+{
+    return takenByListener(this, &KlGraphicEventObjectBase::onMouseMoveEvent, e);
+}
+
+bool KlGraphicEventObjectBase::MousePress(QGraphicsSceneMouseEvent *e)
+{
+    if (takenByListener(this, &KlGraphicEventObjectBase::onMousePressEvent, e))
+        return true;
+    e->accept();
+    pressFeedbackGiven = false;
+    if (!owner)
+        return false;
+
+    const QString onMouseDown = QStringLiteral("onMouseDown");
+    KlObject *target = liveDragTarget();
+    RenderEngine *instance = RenderEngine::getInstance();
+    const bool locked = instance && instance->getDragLock();
+
+    if (target && (!locked || target->ignoreDragLock())) {
+        if (ownerHasFunction(onMouseDown)) {
+            pressToScript(e);
+            // The callback may have removed the target.
+            target = liveDragTarget();
+            if (!target)
+                return true;
+        }
+        KlGraphicEventObjectBase *armed = target->eventItem;
+        armed->pressFeedbackGiven = false;
+        armed->dragState = owner->dragFlags | DragArmed;
+        armed->pressScenePos = e->scenePos();
+        armed->startItemPos = armed->item->pos();
+        armed->dragSource = owner;
+        // The following moves and the release belong to the target.
+        releaseMouseGrab(item);
+        armed->item->grabMouse();
+        return true;
+    }
+
+    if (!target && ownerHasFunction(onMouseDown)) {
+        const QScriptValue result = pressToScript(e);
+        pressScenePos = e->scenePos();
+        if (!result.isValid() || result.isError())
+            return false;
+        return !result.isBool() || result.toBool();
+    }
+
+    // Keep the press when the release has work to do.
+    if (ownerHasFunction(QStringLiteral("onMouseUp")) || owner->checksGestures || owner->gestureOnWidth != 0
+        || owner->gestureOnHeight != 0) {
+        pressScenePos = e->scenePos();
+        return true;
+    }
     return false;
 }
 
-bool KlGraphicEventObjectBase::HoverLeave(QGraphicsSceneHoverEvent *)
+// Until the release handling arrives, a release only ends an armed drag, so
+// that the target gives back the mouse grab it took at the press.
+bool KlGraphicEventObjectBase::MouseRelease(QGraphicsSceneMouseEvent *e)
 {
-    return false;
-}
-
-bool KlGraphicEventObjectBase::HoverMove(QGraphicsSceneHoverEvent *)
-{
-    return false;
-}
-
-bool KlGraphicEventObjectBase::KeyPress(QKeyEvent *)
-{
-    return false;
-}
-
-bool KlGraphicEventObjectBase::KeyRelease(QKeyEvent *)
-{
-    return false;
-}
-
-bool KlGraphicEventObjectBase::MouseDoubleClick(QGraphicsSceneMouseEvent *)
-{
-    return false;
-}
-
-bool KlGraphicEventObjectBase::MouseMove(QGraphicsSceneMouseEvent *)
-{
-    return false;
-}
-
-bool KlGraphicEventObjectBase::MousePress(QGraphicsSceneMouseEvent *)
-{
-    return false;
-}
-
-bool KlGraphicEventObjectBase::MouseRelease(QGraphicsSceneMouseEvent *)
-{
-    return false;
+    if (takenByListener(this, &KlGraphicEventObjectBase::onMouseReleaseEvent, e))
+        return true;
+    if (!(dragState & DragArmed))
+        return false;
+    dragState = 0;
+    releaseMouseGrab(item);
+    return true;
 }
