@@ -1,17 +1,15 @@
 #ifndef KLGRAPHICSPIXMAPITEM_H
 #define KLGRAPHICSPIXMAPITEM_H
 
-#include "KlGraphicEventObjectBase.h"
+#include "KlGraphicEventItem.h"
 
 #include <QGraphicsPixmapItem>
 
 class KlImage;
 
 // The item of an image: its whole rectangle takes pen input, transparent pixels included.
-class KELVANE_EXPORT KlGraphicsPixmapItem : public KlGraphicEventObjectBase, public QGraphicsPixmapItem
+class KELVANE_EXPORT KlGraphicsPixmapItem : public KlGraphicEventItem<QGraphicsPixmapItem>
 {
-    Q_OBJECT
-
 public:
     KlGraphicsPixmapItem(KlImage *owner, const QPixmap &pixmap, QGraphicsItem *parent, QGraphicsScene *scene);
     KlGraphicsPixmapItem(KlImage *owner, QGraphicsItem *parent, QGraphicsScene *scene);

@@ -1,7 +1,7 @@
 #ifndef KLGRAPHICSSIMPLETEXTITEM_H
 #define KLGRAPHICSSIMPLETEXTITEM_H
 
-#include "KlGraphicEventObjectBase.h"
+#include "KlGraphicEventItem.h"
 
 #include <QFont>
 #include <QGraphicsItem>
@@ -10,10 +10,8 @@
 class KlText;
 
 // Measures and draws one string with one font and one colour.
-class KELVANE_EXPORT KlGraphicsSimpleTextItem : public KlGraphicEventObjectBase, public QGraphicsItem
+class KELVANE_EXPORT KlGraphicsSimpleTextItem : public KlGraphicEventItem<QGraphicsItem>
 {
-    Q_OBJECT
-
 public:
     KlGraphicsSimpleTextItem(KlText *owner, const QString &text, QGraphicsItem *parent, QGraphicsScene *scene);
 

@@ -1,15 +1,13 @@
 #ifndef KLQGROUPGRAPHICSITEM_H
 #define KLQGROUPGRAPHICSITEM_H
 
-#include "KlGraphicEventObjectBase.h"
+#include "KlGraphicEventItem.h"
 
 #include <QGraphicsItem>
 
 // The invisible rectangle of a group: it holds the items of its children.
-class KELVANE_EXPORT KlQGroupGraphicsItem : public KlGraphicEventObjectBase, public QGraphicsItem
+class KELVANE_EXPORT KlQGroupGraphicsItem : public KlGraphicEventItem<QGraphicsItem>
 {
-    Q_OBJECT
-
 public:
     KlQGroupGraphicsItem(KlObject *owner, const QRectF &rect, QGraphicsItem *parentItem);
 

@@ -8,8 +8,6 @@
 // A group rectangle that always clips its children to itself.
 class KELVANE_EXPORT KlRectMaskGraphicsItem : public KlQGroupGraphicsItem
 {
-    Q_OBJECT
-
 public:
     KlRectMaskGraphicsItem(KlObject *owner, QGraphicsItem *parentItem, QRect rect);
 };

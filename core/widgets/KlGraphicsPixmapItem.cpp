@@ -6,10 +6,8 @@
 
 KlGraphicsPixmapItem::KlGraphicsPixmapItem(KlImage *owner, const QPixmap &pixmap, QGraphicsItem *parent,
                                            QGraphicsScene *scene)
-    : QGraphicsPixmapItem(pixmap, parent)
+    : KlGraphicEventItem<QGraphicsPixmapItem>(owner, pixmap, parent)
 {
-    this->owner = owner;
-    item = this;
     setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
     if (!parent && scene)
         scene->addItem(this);

@@ -9,11 +9,9 @@
 
 KlGraphicsSimpleTextItem::KlGraphicsSimpleTextItem(KlText *owner, const QString &text, QGraphicsItem *parent,
                                                    QGraphicsScene *scene)
-    : QGraphicsItem(parent)
+    : KlGraphicEventItem<QGraphicsItem>(owner, parent)
     , itemText(text)
 {
-    this->owner = owner;
-    item = this;
     bounds = measure(text);
     if (!parent && scene)
         scene->addItem(this);

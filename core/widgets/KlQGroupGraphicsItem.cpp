@@ -1,11 +1,9 @@
 #include "KlQGroupGraphicsItem.h"
 
 KlQGroupGraphicsItem::KlQGroupGraphicsItem(KlObject *owner, const QRectF &rect, QGraphicsItem *parentItem)
-    : QGraphicsItem(parentItem)
+    : KlGraphicEventItem<QGraphicsItem>(owner, parentItem)
     , rect(rect)
 {
-    this->owner = owner;
-    item = this;
 }
 
 QRectF KlQGroupGraphicsItem::boundingRect() const

@@ -9,6 +9,7 @@
 
 #include <QDirIterator>
 #include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -332,6 +333,24 @@ private slots:
         QVERIFY(!loose->dragTarget);
         QCOMPARE(loose->children.size(), 1);
         QVERIFY(engine->scriptEngine.globalObject().property("loose").isQObject());
+    }
+
+    void loadedObjectsAnswerTaps()
+    {
+        engine->scene.setSceneRect(0, 0, 480, 640);
+        QVERIFY(engine->Load("widgets/tap.xml", "tap", true, nullptr));
+        QGraphicsView view(&engine->scene);
+        view.setFrameShape(QFrame::NoFrame);
+        view.resize(480, 640);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        // The image sits at 30,40 in the scene; the text at 70,40 declines its press.
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.mapFromScene(QPointF(33, 45)));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.mapFromScene(QPointF(75, 45)));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.mapFromScene(QPointF(400, 400)));
+        QCOMPARE(engine->scriptEngine.evaluate("log.join('|')").toString(),
+                 QStringLiteral("down:button:3,45|down:caption"));
     }
 
     void maskGroupAnimation()
