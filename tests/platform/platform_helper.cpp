@@ -4,6 +4,7 @@
 #include <MsgQueue.h>
 #include <Pm.h>
 #include <WinBase.h>
+#include <WinReg.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,27 @@ int power(const char *message, const char *flags)
     return 0;
 }
 
+int setRegistry(const char *root, const char *key, const char *value, const char *type, const char *data)
+{
+    HKEY opened = nullptr;
+    if (RegCreateKeyExW(std::string(root) == "HKCU" ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, wide(key).c_str(), 0,
+                        nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened, nullptr)
+        != ERROR_SUCCESS)
+        return 2;
+    LONG result;
+    if (std::string(type) == "dword") {
+        const DWORD number = DWORD(std::strtoul(data, nullptr, 0));
+        result = RegSetValueExW(opened, wide(value).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE *>(&number),
+                                sizeof number);
+    } else {
+        const std::u16string text = wide(data);
+        result = RegSetValueExW(opened, wide(value).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
+                                DWORD((text.size() + 1) * sizeof(char16_t)));
+    }
+    RegCloseKey(opened);
+    return result == ERROR_SUCCESS ? 0 : 3;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -77,6 +99,8 @@ int main(int argc, char **argv)
         return writeQueue(argv[2], argv[3]);
     if (command == "power" && argc == 4)
         return power(argv[2], argv[3]);
+    if (command == "reg-set" && argc == 7)
+        return setRegistry(argv[2], argv[3], argv[4], argv[5], argv[6]);
     std::fprintf(stderr, "unknown command\n");
     return 100;
 }
