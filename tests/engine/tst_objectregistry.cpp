@@ -6,7 +6,7 @@
 
 using Access = RenderEngineTestAccess;
 
-class tst_Registry : public QObject
+class tst_ObjectRegistry : public QObject
 {
     Q_OBJECT
 
@@ -376,5 +376,5 @@ private:
     RectObject *p1 = nullptr, *a = nullptr, *c1 = nullptr, *c2 = nullptr, *d = nullptr, *p2 = nullptr;
 };
 
-QTEST_MAIN(tst_Registry)
-#include "tst_registry.moc"
+QTEST_MAIN(tst_ObjectRegistry)
+#include "tst_objectregistry.moc"
