@@ -1,0 +1,33 @@
+#ifndef TODAYITEMSTATE_H
+#define TODAYITEMSTATE_H
+
+#include <WinDefs.h>
+
+// The item's module-wide state: one item per process.
+struct TodayItemState {
+    static HINSTANCE instance;
+    static HWND programWindow;
+    static HWND taskBar;
+    static HWND todayWindow;
+    static int lastHeight;
+    static int defaultHeight;
+    static HWND itemWindow;
+    static bool scrollBarRemoved;
+    static bool notAtTop;
+    static bool fullscreen;
+    static bool busy;
+};
+
+// Messages between the item and the program.
+enum ItemMessage : UINT {
+    ProgramWindowMessage = 0x0400 + 1,
+    ProgramSizeMessage = 0x0400 + 1,
+    FullscreenStateMessage = 0x0400 + 2,
+};
+
+int ComputeAvailableHeight();
+LRESULT RelayoutItem();
+void OnProgramWindowKnown(HWND programWindow);
+LRESULT ItemWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+#endif
