@@ -141,6 +141,12 @@ int post(const char *window, const char *message, const char *wParam, const char
         : 3;
 }
 
+int box(const char *caption, const char *text)
+{
+    std::printf("%d\n", MessageBoxW(0, wide(text).c_str(), wide(caption).c_str(), MB_OK));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -160,6 +166,8 @@ int main(int argc, char **argv)
         return windows();
     if (command == "post" && argc == 6)
         return post(argv[2], argv[3], argv[4], argv[5]);
+    if (command == "box" && argc == 4)
+        return box(argv[2], argv[3]);
     std::fprintf(stderr, "unknown command\n");
     return 100;
 }

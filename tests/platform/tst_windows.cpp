@@ -262,7 +262,57 @@ private slots:
         QCOMPARE(received.last().hwnd, window);
     }
 
+    void messageBoxIsARealXBoxWithoutAJournal()
+    {
+        QProcess box;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("KELVANE_BOX_JOURNAL");
+        box.setProcessEnvironment(environment);
+        box.start(QStringLiteral(PLATFORM_HELPER), {"box", "Oops", "Oops 2\nsecond line"});
+        QVERIFY(box.waitForStarted(10000));
+        xcb_window_t window = 0;
+        QTRY_VERIFY((window = topLevelNamed("Oops")) != 0);
+        QVERIFY(!box.waitForFinished(200)); // the box waits for its button
+        pressAKey(window);
+        QVERIFY(box.waitForFinished(10000));
+        QCOMPARE(box.readAll().trimmed(), QByteArray::number(IDOK));
+    }
+
 private:
+    static xcb_connection_t *x()
+    {
+        static xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+        return connection;
+    }
+    static xcb_window_t topLevelNamed(const QByteArray &name)
+    {
+        xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(x())).data;
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(x(), xcb_query_tree(x(), root->root), nullptr);
+        xcb_window_t found = 0;
+        for (int i = 0; tree && i < xcb_query_tree_children_length(tree); ++i) {
+            const xcb_window_t child = xcb_query_tree_children(tree)[i];
+            xcb_get_property_reply_t *property = xcb_get_property_reply(
+                x(), xcb_get_property(x(), 0, child, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64), nullptr);
+            if (property
+                && QByteArray(static_cast<const char *>(xcb_get_property_value(property)),
+                              xcb_get_property_value_length(property))
+                    == name)
+                found = child;
+            free(property);
+        }
+        free(tree);
+        return found;
+    }
+    static void pressAKey(xcb_window_t window)
+    {
+        xcb_key_press_event_t event = {};
+        event.response_type = XCB_KEY_PRESS;
+        event.event = window;
+        event.detail = 36;
+        xcb_send_event(x(), 0, window, XCB_EVENT_MASK_KEY_PRESS, reinterpret_cast<const char *>(&event));
+        xcb_flush(x());
+    }
+
     HWND screen = 0;
     HWND own = 0;
     HWND top = 0;
