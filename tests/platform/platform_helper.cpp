@@ -1,6 +1,7 @@
 // A second process for the platform tests: each command does one thing
 // against the device root it inherits and reports on standard output.
 #include <BoxJournal.h>
+#include <InstanceLock.h>
 #include <MsgQueue.h>
 #include <Pm.h>
 #include <WinBase.h>
@@ -147,6 +148,14 @@ int box(const char *caption, const char *text)
     return 0;
 }
 
+int instance(const char *path)
+{
+    HWND running = 0;
+    const bool first = InstanceLock::acquire(wide(path), &running);
+    std::printf("%d %u\n", first ? 1 : 0, running);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -168,6 +177,8 @@ int main(int argc, char **argv)
         return post(argv[2], argv[3], argv[4], argv[5]);
     if (command == "box" && argc == 4)
         return box(argv[2], argv[3]);
+    if (command == "instance" && argc == 3)
+        return instance(argv[2]);
     std::fprintf(stderr, "unknown command\n");
     return 100;
 }
