@@ -1,6 +1,7 @@
 #include "TodayItemState.h"
 
 #include <ShellLib.h>
+#include <TodayItem.h>
 #include <WinUser.h>
 
 HINSTANCE TodayItemState::instance = 0;

@@ -1,12 +1,15 @@
 #include "TodayItemState.h"
 
+#include <Modules.h>
 #include <ShellLib.h>
 #include <TlHelp32.h>
+#include <TodayItem.h>
 #include <WinBase.h>
 #include <WinReg.h>
 #include <WinUser.h>
 
 #include <cstring>
+#include <string>
 
 #define TODAY_ITEM_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -16,6 +19,12 @@ const WCHAR kWindowClass[] = u"Kelvane";
 const WCHAR kProgramName[] = u"KVLX.exe";
 const DWORD kWaitForOldProgramMs = 120000;
 const DWORD kPollMs = 500;
+
+std::u16string decimal(int value)
+{
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
 
 bool sameName(const WCHAR *a, const WCHAR *b)
 {
@@ -71,17 +80,22 @@ void registerWindowClass()
     RegisterClassW(&windowClass);
 }
 
-// Stands for the library's entry routine: attach and detach.
-__attribute__((constructor)) void attach()
+// The library's entry routine runs before the loader has given the module its
+// handle, so the class is registered with the handle that the Today screen
+// hands over in the item record.
+void attach(HINSTANCE instance)
 {
-    TodayItemState::instance = GetModuleHandleW(u"KelvaneTodayItem.dll");
-    DisableThreadLibraryCalls(TodayItemState::instance);
+    if (TodayItemState::instance)
+        return;
+    TodayItemState::instance = instance;
+    DisableThreadLibraryCalls(instance);
     registerWindowClass();
 }
 
 __attribute__((destructor)) void detach()
 {
-    UnregisterClassW(kWindowClass, TodayItemState::instance);
+    if (TodayItemState::instance)
+        UnregisterClassW(kWindowClass, TodayItemState::instance);
 }
 
 } // namespace
@@ -92,6 +106,7 @@ TODAY_ITEM_EXPORT HWND InitializeCustomItem(TODAYLISTITEM *item, HWND parent)
     TodayItemState::todayWindow = parent;
     if (!item || !item->fEnabled)
         return 0;
+    attach(item->hinstDLL);
 
     computeTopOffset(parent);
     const int width = GetSystemMetrics(SM_CXSCREEN);
@@ -104,26 +119,23 @@ TODAY_ITEM_EXPORT HWND InitializeCustomItem(TODAYLISTITEM *item, HWND parent)
                         parent, nullptr, TodayItemState::instance, nullptr);
     item->cyp = DWORD(TodayItemState::defaultHeight);
 
-    WCHAR path[260];
+    WCHAR path[MAX_PATH];
     std::memset(path, 0, sizeof path);
-    wsprintfW(path, u"Software\\Kelvanix");
+    const std::u16string keyName = u"Software\\Kelvanix";
+    keyName.copy(path, keyName.size());
     HKEY key = 0;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, 0, &key) == ERROR_SUCCESS) {
         DWORD size = sizeof path;
         const LONG error = RegQueryValueExW(key, u"AppPath", nullptr, nullptr, reinterpret_cast<BYTE *>(path), &size);
-        if (error != ERROR_SUCCESS) {
-            WCHAR text[32];
-            wsprintfW(text, u"Oops %i", int(error));
-            MessageBoxW(0, text, nullptr, MB_OK);
-        }
+        if (error != ERROR_SUCCESS)
+            MessageBoxW(0, (u"Oops " + decimal(int(error))).c_str(), nullptr, MB_OK);
         RegCloseKey(key);
     }
-    path[259] = 0;
+    path[MAX_PATH - 1] = 0;
 
-    WCHAR file[300];
-    WCHAR arguments[64];
-    wsprintfW(file, u"%s%s", path, u"\\KVLX.exe");
-    wsprintfW(arguments, u"-today %i %i", int(TodayItemState::itemWindow), int(TodayItemState::instance));
+    const std::u16string file = std::u16string(path) + u"\\KVLX.exe";
+    const std::u16string arguments = u"-today " + decimal(int(TodayItemState::itemWindow)) + u" "
+        + decimal(int(TodayItemState::instance));
 
     const DWORD start = GetTickCount();
     bool running;
@@ -139,8 +151,8 @@ TODAY_ITEM_EXPORT HWND InitializeCustomItem(TODAYLISTITEM *item, HWND parent)
     info.cbSize = sizeof info;
     info.hwnd = parent;
     info.lpVerb = u"open";
-    info.lpFile = file;
-    info.lpParameters = arguments;
+    info.lpFile = file.c_str();
+    info.lpParameters = arguments.c_str();
     ShellExecuteEx(&info);
     return TodayItemState::itemWindow;
 }
