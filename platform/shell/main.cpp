@@ -260,6 +260,7 @@ int run(int width, int height, const std::string &appPath, const std::string &to
         loadTodayItem(todayItem);
     SetTimer(0, kRefreshTimer, 2000, refreshItems);
 
+    HANDLE sensorService = CreateEventW(nullptr, TRUE, FALSE, u"HTC_GSENSOR_SERVICESTART");
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, u"system/events/notify/APIReady");
     SetEvent(ready);
     std::printf("screen %u\n", shell.screen);
@@ -271,6 +272,7 @@ int run(int width, int height, const std::string &appPath, const std::string &to
     for (TODAYLISTITEM &item : shell.items)
         DestroyWindow(item.hwndCustom);
     CloseHandle(ready);
+    CloseHandle(sensorService);
     return 0;
 }
 
@@ -280,8 +282,28 @@ int usage()
                  "usage: kelvane-device [--size WIDTHxHEIGHT] [--app-path FOLDER] [--today-item LIBRARY]\n"
                  "       kelvane-device power on|off|resume\n"
                  "       kelvane-device sip show|hide\n"
+                 "       kelvane-device orientation VALUE\n"
                  "       kelvane-device turn | options | quit\n");
     return 2;
+}
+
+// The G-sensor service's stand-in: its event exists while the shell runs,
+// and each orientation is written where the service writes it.
+int writeOrientation(const char *value)
+{
+    char *end = nullptr;
+    const DWORD orientation = DWORD(std::strtoul(value, &end, 10));
+    if (!end || *end)
+        return usage();
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\HTC\\HTCSensor\\GSensor", 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &key, nullptr)
+        != ERROR_SUCCESS)
+        return 1;
+    const LONG result = RegSetValueExW(key, u"EventChanged", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&orientation),
+                                       sizeof orientation);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS ? 0 : 1;
 }
 
 } // namespace
@@ -303,6 +325,8 @@ int main(int argc, char **argv)
         sip.fdwFlags = std::strcmp(argv[2], "show") == 0 ? SIPF_ON : 0;
         return SHSipInfo(SPI_SETSIPINFO, 0, &sip, 0) ? 0 : 1;
     }
+    if (command == "orientation" && argc == 3)
+        return writeOrientation(argv[2]);
     if ((command == "turn" || command == "quit" || command == "options") && argc == 2) {
         const UINT message = command == "turn" ? kTurnMessage : command == "quit" ? kQuitMessage : kOptionsMessage;
         return PostMessageW(GetDesktopWindow(), message, 0, 0) ? 0 : 1;

@@ -194,8 +194,25 @@ private slots:
         QTRY_COMPARE(GetFocus(), desktop);
     }
 
+    void standsInForTheSensorService()
+    {
+        HANDLE service = CreateEventW(nullptr, TRUE, FALSE, u"HTC_GSENSOR_SERVICESTART");
+        QCOMPARE(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+        CloseHandle(service);
+        QCOMPARE(runShell({"orientation", "18"}), 0);
+        HKEY key = nullptr;
+        QCOMPARE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\HTC\\HTCSensor\\GSensor", 0, 0, &key),
+                 LONG(ERROR_SUCCESS));
+        DWORD value = 0, size = sizeof value;
+        QCOMPARE(RegQueryValueExW(key, u"EventChanged", nullptr, nullptr, reinterpret_cast<BYTE *>(&value), &size),
+                 LONG(ERROR_SUCCESS));
+        QCOMPARE(value, DWORD(18));
+        RegCloseKey(key);
+    }
+
     void commandLineErrors()
     {
+        QCOMPARE(runShell({"orientation", "up"}), 2);
         QCOMPARE(runShell({"power", "sideways"}), 2);
         QCOMPARE(runShell({"--size", "wide"}), 2);
     }
