@@ -3,7 +3,9 @@
 // panel and the Today window, signals that the shell is ready, records the
 // install directory, and sends power transitions, turns the screen and
 // shows the input panel on request: keys F1 (power off), F2 (power on),
-// F3 (turn) and F4 (input panel) in its windows, or its command line.
+// F3 (turn) and F4 (input panel) in its windows, or its command line. Its
+// Today window shows the item library it is given and opens its options,
+// and it stands in for the G-sensor service (its event and its value).
 #include <BoxJournal.h>
 #include <DeviceShell.h>
 #include <Modules.h>
@@ -24,6 +26,7 @@ namespace {
 
 const UINT kTurnMessage = WM_USER + 0x5e1;
 const UINT kQuitMessage = WM_USER + 0x5e2;
+const UINT kOptionsMessage = WM_USER + 0x5e3;
 const int kTaskBarHeight = 26;
 const int kMenuBarHeight = 36;
 const int kSipHeight = 80;
@@ -47,6 +50,7 @@ struct Shell {
     HWND taskBar = 0;
     DWORD sipFlags = 0;
     std::vector<TODAYLISTITEM> items;
+    PFNCUSTOMOPTIONSDLGPROC optionsProc = nullptr;
 } shell;
 
 std::u16string wide(const std::string &text)
@@ -118,6 +122,28 @@ void refreshItems(HWND, UINT, UINT, DWORD)
         layoutToday();
 }
 
+LRESULT dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (shell.optionsProc && shell.optionsProc(dialog, message, wParam, lParam))
+        return TRUE;
+    return DefWindowProcW(dialog, message, wParam, lParam);
+}
+
+// The item's options dialog: a window run by the item's dialog procedure.
+void openOptions()
+{
+    if (!shell.optionsProc)
+        return;
+    WNDCLASSW dialogClass = {};
+    dialogClass.lpfnWndProc = dialogProc;
+    dialogClass.hbrBackground = CreateSolidBrush(RGB(0xff, 0xff, 0xff));
+    dialogClass.lpszClassName = u"Dialog";
+    RegisterClassW(&dialogClass);
+    const HWND dialog = CreateWindowExW(0, u"Dialog", u"Options", WS_VISIBLE, 20, 40, 200, 200, 0, nullptr, 0, nullptr);
+    if (dialog)
+        SendMessageW(dialog, WM_INITDIALOG, 0, 0);
+}
+
 LRESULT shellProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -131,6 +157,12 @@ LRESULT shellProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         else if (wParam == kKeySip)
             setSip(shell.sipFlags ^ SIPF_ON);
         return 0;
+    case WM_SETFOCUS:
+        // X gives the focus to the top-level screen; the foreground window
+        // is the one that should have it.
+        if (window == shell.screen)
+            SetFocus(GetForegroundWindow() ? GetForegroundWindow() : shell.desktop);
+        return 0;
     case WM_SIZE:
         if (window == shell.screen && shell.taskBar)
             layout();
@@ -140,6 +172,9 @@ LRESULT shellProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case kTurnMessage:
         turn();
+        return 0;
+    case kOptionsMessage:
+        openOptions();
         return 0;
     case kQuitMessage:
         PostQuitMessage(0);
@@ -185,8 +220,11 @@ void loadTodayItem(const std::string &library)
     const std::u16string path = wide(library).substr(0, MAX_PATH - 1);
     std::copy(path.begin(), path.end(), item.szDLLPath);
     item.hwndCustom = initialize(&item, shell.today);
-    if (item.hwndCustom)
-        shell.items.push_back(item);
+    if (!item.hwndCustom)
+        return;
+    shell.items.push_back(item);
+    shell.optionsProc = reinterpret_cast<PFNCUSTOMOPTIONSDLGPROC>(GetProcAddressW(module, TODAY_OPTIONS_EXPORT));
+    layoutToday();
 }
 
 std::string programFolder()
@@ -223,6 +261,7 @@ int run(int width, int height, const std::string &appPath, const std::string &to
         loadTodayItem(todayItem);
     SetTimer(0, kRefreshTimer, 2000, refreshItems);
 
+    HANDLE sensorService = CreateEventW(nullptr, TRUE, FALSE, u"HTC_GSENSOR_SERVICESTART");
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, u"system/events/notify/APIReady");
     SetEvent(ready);
     std::printf("screen %u\n", shell.screen);
@@ -234,6 +273,7 @@ int run(int width, int height, const std::string &appPath, const std::string &to
     for (TODAYLISTITEM &item : shell.items)
         DestroyWindow(item.hwndCustom);
     CloseHandle(ready);
+    CloseHandle(sensorService);
     return 0;
 }
 
@@ -243,8 +283,28 @@ int usage()
                  "usage: kelvane-device [--size WIDTHxHEIGHT] [--app-path FOLDER] [--today-item LIBRARY]\n"
                  "       kelvane-device power on|off|resume\n"
                  "       kelvane-device sip show|hide\n"
-                 "       kelvane-device turn | quit\n");
+                 "       kelvane-device orientation VALUE\n"
+                 "       kelvane-device turn | options | quit\n");
     return 2;
+}
+
+// The G-sensor service's stand-in: its event exists while the shell runs,
+// and each orientation is written where the service writes it.
+int writeOrientation(const char *value)
+{
+    char *end = nullptr;
+    const DWORD orientation = DWORD(std::strtoul(value, &end, 10));
+    if (!end || *end)
+        return usage();
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\HTC\\HTCSensor\\GSensor", 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &key, nullptr)
+        != ERROR_SUCCESS)
+        return 1;
+    const LONG result = RegSetValueExW(key, u"EventChanged", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&orientation),
+                                       sizeof orientation);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS ? 0 : 1;
 }
 
 } // namespace
@@ -266,8 +326,12 @@ int main(int argc, char **argv)
         sip.fdwFlags = std::strcmp(argv[2], "show") == 0 ? SIPF_ON : 0;
         return SHSipInfo(SPI_SETSIPINFO, 0, &sip, 0) ? 0 : 1;
     }
-    if ((command == "turn" || command == "quit") && argc == 2)
-        return PostMessageW(GetDesktopWindow(), command == "turn" ? kTurnMessage : kQuitMessage, 0, 0) ? 0 : 1;
+    if (command == "orientation" && argc == 3)
+        return writeOrientation(argv[2]);
+    if ((command == "turn" || command == "quit" || command == "options") && argc == 2) {
+        const UINT message = command == "turn" ? kTurnMessage : command == "quit" ? kQuitMessage : kOptionsMessage;
+        return PostMessageW(GetDesktopWindow(), message, 0, 0) ? 0 : 1;
+    }
 
     int width = 480;
     int height = 640;

@@ -13,7 +13,7 @@ HWND createScreen(int width, int height, WNDPROC proc)
     if (!x || width <= 0 || height <= 0)
         return 0;
     const HWND screen = xcb_generate_id(x);
-    const uint32_t values[] = {0x202020, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS};
+    const uint32_t values[] = {0x202020, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE};
     xcb_create_window(x, XCB_COPY_FROM_PARENT, screen, XConnection::screen()->root, 0, 0, uint16_t(width),
                       uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);

@@ -26,6 +26,7 @@ struct KplRegistryNotification {
     REGISTRYNOTIFYCALLBACK callback = nullptr;
     DWORD userData = 0;
     bool running = false;
+    bool closed = false; // closed by its own callback: freed when that returns
 };
 
 namespace {
@@ -63,15 +64,18 @@ public:
         if (!notifications.erase(notification))
             return false;
         // A callback under way finishes first, unless it is the one closing.
-        if (std::this_thread::get_id() != thread.get_id())
+        const bool fromOwnCallback = std::this_thread::get_id() == watcherId && notification->running;
+        if (!fromOwnCallback)
             finished.wait(guard, [notification] { return !notification->running; });
         bool watchInUse = false;
         for (KplRegistryNotification *other : notifications)
             watchInUse = watchInUse || other->watch == notification->watch;
         if (!watchInUse)
             inotify_rm_watch(fd, notification->watch);
-        guard.unlock();
-        delete notification;
+        if (fromOwnCallback)
+            notification->closed = true;
+        else
+            delete notification;
         return true;
     }
 
@@ -80,8 +84,9 @@ private:
         : fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
         if (fd >= 0) {
-            thread = std::thread([this] { run(); });
-            thread.detach();
+            std::thread watcher([this] { run(); });
+            watcherId = watcher.get_id();
+            watcher.detach();
         }
     }
 
@@ -121,6 +126,8 @@ private:
             deliver(notification, present, type, data);
             guard.lock();
             notification->running = false;
+            if (notification->closed)
+                delete notification;
             finished.notify_all();
         }
     }
@@ -143,7 +150,7 @@ private:
     std::condition_variable finished;
     std::set<KplRegistryNotification *> notifications;
     int fd;
-    std::thread thread;
+    std::thread::id watcherId;
 };
 
 HRESULT start(KplRegistryNotification *notification, HKEY root, LPCWSTR subKey, LPCWSTR valueName,

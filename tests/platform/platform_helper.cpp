@@ -175,6 +175,10 @@ int main(int argc, char **argv)
         return windows();
     if (command == "post" && argc == 6)
         return post(argv[2], argv[3], argv[4], argv[5]);
+    if (command == "ticks" && argc == 2) {
+        std::printf("%lu\n", static_cast<unsigned long>(GetTickCount()));
+        return 0;
+    }
     if (command == "box" && argc == 4)
         return box(argv[2], argv[3]);
     if (command == "instance" && argc == 3)

@@ -40,7 +40,7 @@ class tst_DeviceShell : public QObject
 private slots:
     void initTestCase()
     {
-        shell.start(shellProgram(), {"--app-path", "/opt/kelvanix"});
+        shell.start(shellProgram(), {"--app-path", "/opt/kelvanix", "--today-item", QStringLiteral(TODAY_ITEM)});
         QVERIFY(shell.waitForReadyRead(10000));
         QVERIFY(shell.readLine().startsWith("screen "));
     }
@@ -78,6 +78,30 @@ private slots:
         QVERIFY(today);
         QVERIFY(GetWindowLongW(today, GWL_STYLE) & WS_VSCROLL);
         QCOMPARE(GetForegroundWindow(), desktop);
+    }
+
+    void todayWindowShowsTheItemAndItsOptions()
+    {
+        const HWND desktop = FindWindowW(u"DesktopExplorerWindow", nullptr);
+        const HWND today = GetWindow(desktop, GW_CHILD);
+        const HWND item = FindWindowW(u"FakeItem", nullptr);
+        QVERIFY(item);
+        QCOMPARE(GetParent(item), today);
+        QCOMPARE(rectOf(item).top, rectOf(today).top);
+        QCOMPARE(rectOf(item).bottom - rectOf(item).top, 100);
+
+        QCOMPARE(runShell({"options"}), 0);
+        HWND dialog = 0;
+        QTRY_VERIFY((dialog = FindWindowW(u"Dialog", nullptr)) != 0);
+        // The dialog set-up sized it to the screen and gave it a Done button.
+        QTRY_COMPARE(rectOf(dialog).right, 480);
+        QCOMPARE(rectOf(dialog).bottom, 640);
+        QCOMPARE(rectOf(dialog).top, 0);
+        HWND done = 0;
+        QTRY_VERIFY((done = GetWindow(dialog, GW_CHILD)) != 0);
+        QVERIFY(PostMessageW(done, WM_LBUTTONUP, 0, 0));
+        QTRY_VERIFY(!IsWindow(dialog));
+        QVERIFY(IsWindow(item));
     }
 
     void signalsReadyAndRecordsTheInstallFolder()
@@ -163,8 +187,32 @@ private slots:
         QTRY_COMPARE(rectOf(menuBar).bottom, 640);
     }
 
+    void handsTheScreensFocusToTheForegroundWindow()
+    {
+        const HWND desktop = FindWindowW(u"DesktopExplorerWindow", nullptr);
+        SetFocus(GetDesktopWindow());
+        QTRY_COMPARE(GetFocus(), desktop);
+    }
+
+    void standsInForTheSensorService()
+    {
+        HANDLE service = CreateEventW(nullptr, TRUE, FALSE, u"HTC_GSENSOR_SERVICESTART");
+        QCOMPARE(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+        CloseHandle(service);
+        QCOMPARE(runShell({"orientation", "18"}), 0);
+        HKEY key = nullptr;
+        QCOMPARE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\HTC\\HTCSensor\\GSensor", 0, 0, &key),
+                 LONG(ERROR_SUCCESS));
+        DWORD value = 0, size = sizeof value;
+        QCOMPARE(RegQueryValueExW(key, u"EventChanged", nullptr, nullptr, reinterpret_cast<BYTE *>(&value), &size),
+                 LONG(ERROR_SUCCESS));
+        QCOMPARE(value, DWORD(18));
+        RegCloseKey(key);
+    }
+
     void commandLineErrors()
     {
+        QCOMPARE(runShell({"orientation", "up"}), 2);
         QCOMPARE(runShell({"power", "sideways"}), 2);
         QCOMPARE(runShell({"--size", "wide"}), 2);
     }

@@ -41,6 +41,14 @@ void slowCallback(HREGNOTIFY, DWORD, const BYTE *, UINT)
     slowCallbackDone = true;
 }
 
+std::atomic<int> selfClosingCalls{0};
+
+void closeOwnNotification(HREGNOTIFY notification, DWORD, const BYTE *, UINT)
+{
+    ++selfClosingCalls;
+    RegistryCloseNotification(notification);
+}
+
 QByteArray dwordBytes(DWORD value)
 {
     return QByteArray(reinterpret_cast<const char *>(&value), sizeof value);
@@ -167,6 +175,19 @@ private slots:
         QTRY_VERIFY(slowCallbackStarted);
         QCOMPARE(RegistryCloseNotification(notification), S_OK);
         QVERIFY(slowCallbackDone);
+    }
+
+    void callbackMayCloseItsOwnNotification()
+    {
+        HREGNOTIFY notification = nullptr;
+        QCOMPARE(RegistryNotifyCallback(HKEY_LOCAL_MACHINE, u"Software\\Once", u"Value", closeOwnNotification, 0,
+                                        nullptr, &notification),
+                 S_OK);
+        QVERIFY(runHelper({"reg-set", "HKLM", "Software\\Once", "Value", "dword", "1"}));
+        QTRY_COMPARE(selfClosingCalls.load(), 1);
+        QVERIFY(runHelper({"reg-set", "HKLM", "Software\\Once", "Value", "dword", "2"}));
+        QTest::qWait(100);
+        QCOMPARE(selfClosingCalls.load(), 1);
     }
 
     void badArguments()

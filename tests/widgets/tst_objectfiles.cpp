@@ -1,4 +1,5 @@
 #include "BoxJournalReader.h"
+#include "LedFolder.h"
 #include "RenderEngineTestAccess.h"
 
 #include <KlGroup.h>
@@ -48,6 +49,8 @@ private slots:
         copyTree(QStringLiteral(KELVANE_FIXTURES_DIR "/app"), appDir.path());
         writeImage(appDir.filePath("images/red.png"), QSize(10, 20), Qt::red);
         writeImage(appDir.filePath("images/blue.png"), QSize(30, 40), Qt::blue);
+        // Every engine of this test finds a vibration motor.
+        makeLeds({"vibrator"});
     }
 
     void init()
@@ -346,11 +349,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
         // The image sits at 30,40 in the scene; the text at 70,40 declines its press.
-        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.mapFromScene(QPointF(33, 45)));
-        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.mapFromScene(QPointF(75, 45)));
-        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.mapFromScene(QPointF(400, 400)));
+        LedWrites motor({"vibrator"});
+        const auto tap = [&view](const QPointF &at) {
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.mapFromScene(at));
+        };
+        tap(QPointF(33, 45));
+        tap(QPointF(75, 45));
+        tap(QPointF(400, 400));
         QCOMPARE(engine->scriptEngine.evaluate("log.join('|')").toString(),
                  QStringLiteral("down:button:3,45|down:caption"));
+        // Each press that reached a script switched the motor on and off once.
+        QCOMPARE(motor.count("vibrator"), 4);
+        QCOMPARE(brightness("vibrator"), QByteArray("0"));
+
+        engine->setHapticOnClick(false);
+        tap(QPointF(33, 45));
+        QCOMPARE(motor.count("vibrator"), 4);
     }
 
     void maskGroupAnimation()
