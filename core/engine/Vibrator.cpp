@@ -62,17 +62,15 @@ void Vibrator::setLed(int onOff)
 
 void Vibrator::vibrate(int ms)
 {
-    if (ms == 0)
+    // A negative length (a negative default included) is no pulse, like 0:
+    // it must never reach Sleep, which would block the GUI thread.
+    if (ms <= 0)
         return;
     if (QThread::currentThread() != thread()) {
         QCoreApplication::postEvent(this, new VibrateEvent(ms));
         return;
     }
     if (ledIndex >= kFirstInvalidLed)
-        return;
-
-    // A negative length other than the default is no pulse at all.
-    if (ms < 0)
         return;
 
     QMutexLocker lock(&mutex);

@@ -1,13 +1,32 @@
 #ifndef KELVANE_PLATFORM_SHELLLIB_H
 #define KELVANE_PLATFORM_SHELLLIB_H
 
-#include "WinDefs.h"
+#include "WinReg.h"
+#include "WinUser.h"
 
 // The shell library's services that the system binds by ordinal.
 
 typedef void *HSOUND;
 
+struct KplRegistryNotification;
+typedef KplRegistryNotification *HREGNOTIFY;
+struct NOTIFICATIONCONDITION;
+// Runs on a thread of the layer.
+typedef void (*REGISTRYNOTIFYCALLBACK)(HREGNOTIFY notification, DWORD userData, const BYTE *data, UINT size);
+
 extern "C" {
+// 339: every change of the value posts the message to the window, with the
+// new value (a DWORD, else 0) as wParam and the user data as lParam.
+KELVANE_PLATFORM_EXPORT HRESULT RegistryNotifyWindow(HKEY root, LPCWSTR subKey, LPCWSTR valueName, HWND window,
+                                                     UINT message, DWORD userData, NOTIFICATIONCONDITION *condition,
+                                                     HREGNOTIFY *notification);
+// 341: ends a notification; a callback under way on another thread finishes first.
+KELVANE_PLATFORM_EXPORT HRESULT RegistryCloseNotification(HREGNOTIFY notification);
+// 344: every change of the value runs the callback, on a thread of the layer.
+KELVANE_PLATFORM_EXPORT HRESULT RegistryNotifyCallback(HKEY root, LPCWSTR subKey, LPCWSTR valueName,
+                                                       REGISTRYNOTIFYCALLBACK callback, DWORD userData,
+                                                       NOTIFICATIONCONDITION *condition,
+                                                       HREGNOTIFY *notification);
 // 411: plays a sound file and returns when it has ended.
 KELVANE_PLATFORM_EXPORT HRESULT SndPlaySync(LPCWSTR path, DWORD flags);
 // 412: opens a sound file; a negative result means failure.

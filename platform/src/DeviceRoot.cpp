@@ -1,0 +1,100 @@
+#include "DeviceRoot.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace DeviceRoot {
+
+const std::string &path()
+{
+    static const std::string root = [] {
+        const char *named = std::getenv("KELVANE_DEVICE_ROOT");
+        std::string folder;
+        if (named && *named) {
+            folder = named;
+        } else {
+            const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+            folder = std::string(runtime && *runtime ? runtime : "/tmp") + "/kelvane-device";
+        }
+        makePath(folder);
+        return folder;
+    }();
+    return root;
+}
+
+bool makePath(const std::string &folder)
+{
+    if (folder.empty())
+        return false;
+    for (std::string::size_type at = 1; at <= folder.size(); ++at) {
+        if (at != folder.size() && folder[at] != '/')
+            continue;
+        const std::string part = folder.substr(0, at);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+std::string folder(const std::string &name)
+{
+    const std::string result = path() + "/" + name;
+    makePath(result);
+    return result;
+}
+
+std::string file(const std::string &name)
+{
+    return path() + "/" + name;
+}
+
+bool writeFileAtomically(const std::string &target, const std::string &data)
+{
+    std::string temporary = target + ".XXXXXX";
+    const int fd = mkstemp(&temporary[0]);
+    if (fd < 0)
+        return false;
+    const char *at = data.data();
+    std::string::size_type left = data.size();
+    while (left > 0) {
+        const ssize_t written = write(fd, at, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            close(fd);
+            unlink(temporary.c_str());
+            return false;
+        }
+        at += written;
+        left -= std::string::size_type(written);
+    }
+    close(fd);
+    if (rename(temporary.c_str(), target.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool readFile(const std::string &source, std::string &data)
+{
+    const int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    data.clear();
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            close(fd);
+            return got == 0;
+        }
+        data.append(buffer, std::string::size_type(got));
+    }
+}
+}
