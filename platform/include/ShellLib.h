@@ -8,6 +8,26 @@
 
 typedef void *HSOUND;
 
+#define SEE_MASK_NOCLOSEPROCESS 0x00000040u
+
+struct SHELLEXECUTEINFO {
+    DWORD cbSize;
+    ULONG fMask;
+    HWND hwnd;
+    LPCWSTR lpVerb;
+    LPCWSTR lpFile;
+    LPCWSTR lpParameters;
+    LPCWSTR lpDirectory;
+    int nShow;
+    HINSTANCE hInstApp;
+    LPVOID lpIDList;
+    LPCWSTR lpClass;
+    HANDLE hkeyClass;
+    DWORD dwHotKey;
+    HANDLE hIcon;
+    HANDLE hProcess;
+};
+
 struct KplRegistryNotification;
 typedef KplRegistryNotification *HREGNOTIFY;
 struct NOTIFICATIONCONDITION;
@@ -15,6 +35,9 @@ struct NOTIFICATIONCONDITION;
 typedef void (*REGISTRYNOTIFYCALLBACK)(HREGNOTIFY notification, DWORD userData, const BYTE *data, UINT size);
 
 extern "C" {
+// Starts a program detached (it is never the caller's child), with its
+// parameters split as a command line; the verb is "open" or none.
+KELVANE_PLATFORM_EXPORT BOOL ShellExecuteEx(SHELLEXECUTEINFO *info);
 // 339: every change of the value posts the message to the window, with the
 // new value (a DWORD, else 0) as wParam and the user data as lParam.
 KELVANE_PLATFORM_EXPORT HRESULT RegistryNotifyWindow(HKEY root, LPCWSTR subKey, LPCWSTR valueName, HWND window,

@@ -10,6 +10,7 @@ typedef int BOOL;
 typedef unsigned char BYTE;
 typedef unsigned short WORD;
 typedef uint32_t DWORD;
+typedef uint32_t ULONG;
 typedef int32_t LONG;
 typedef unsigned int UINT;
 typedef uintptr_t WPARAM;

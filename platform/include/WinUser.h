@@ -71,6 +71,7 @@
 #define SWP_HIDEWINDOW 0x0080u
 
 #define HWND_TOP ((HWND)0)
+#define HWND_BOTTOM ((HWND)1)
 
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1

@@ -1,13 +1,42 @@
 #ifndef KELVANE_PLATFORM_XCONNECTION_H
 #define KELVANE_PLATFORM_XCONNECTION_H
 
-// The layer's one connection to the X server.
+#include "WinUser.h"
+
+#include <string>
+#include <vector>
+#include <xcb/xcb.h>
+
+// The layer's one connection to the X server, and what it keeps there.
 namespace XConnection {
 
+// The connection, null without a display.
+xcb_connection_t *connection();
+xcb_screen_t *screen();
 // The connection's descriptor, -1 without a display.
 int descriptor();
-// Reads the pending X events and hands them to the loops of their windows.
+// Reads the pending X events and hands those of the layer's windows to
+// the loops of the threads that created them.
 void pump();
+
+enum class Atom { Message, Class, Style, ExStyle, Disabled, Utf8String, NetWmName, WmProtocols, WmDeleteWindow, Count };
+xcb_atom_t atom(Atom which);
+
+// The device screen (the phone's screen and desktop window), 0 when no
+// device shell runs.
+HWND deviceScreen();
+bool exists(HWND window);
+
+bool readCardinal(HWND window, Atom property, uint32_t &value);
+void writeCardinal(HWND window, Atom property, uint32_t value);
+std::string readText(HWND window, Atom property);
+void writeText(HWND window, Atom property, const std::string &text);
+
+// Children in stacking order, bottom first; parent 0 for an unknown window.
+bool queryTree(HWND window, HWND &parent, std::vector<HWND> &children);
+
+// Decodes an event into the message the window's procedure expects.
+bool decode(const xcb_generic_event_t *event, MSG &message);
 }
 
 #endif

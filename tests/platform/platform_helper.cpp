@@ -1,10 +1,12 @@
 // A second process for the platform tests: each command does one thing
 // against the device root it inherits and reports on standard output.
 #include <BoxJournal.h>
+#include <InstanceLock.h>
 #include <MsgQueue.h>
 #include <Pm.h>
 #include <WinBase.h>
 #include <WinReg.h>
+#include <WinUser.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +88,74 @@ int setRegistry(const char *root, const char *key, const char *value, const char
     return result == ERROR_SUCCESS ? 0 : 3;
 }
 
+HWND helperTop = 0;
+
+LRESULT helperProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DESTROY || message >= WM_USER) {
+        std::printf("msg %u %u %lu %ld\n", window, message, static_cast<unsigned long>(wParam),
+                    static_cast<long>(lParam));
+        std::fflush(stdout);
+    }
+    if (message == WM_DESTROY && window == helperTop)
+        PostQuitMessage(0);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void giveUp(HWND, UINT, UINT, DWORD)
+{
+    PostQuitMessage(1);
+}
+
+// Three windows of this process that report what reaches them, until the
+// top one is destroyed.
+int windows()
+{
+    WNDCLASSW top = {};
+    top.lpfnWndProc = helperProc;
+    top.lpszClassName = u"HelperTop";
+    WNDCLASSW child = top;
+    child.lpszClassName = u"HelperChild";
+    RegisterClassW(&top);
+    RegisterClassW(&child);
+    helperTop = CreateWindowExW(0, u"HelperTop", u"Helper", WS_VISIBLE, 10, 20, 200, 100, 0, nullptr, 0, nullptr);
+    const HWND first = CreateWindowExW(0, u"HelperChild", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, helperTop,
+                                       nullptr, 0, nullptr);
+    const HWND second = CreateWindowExW(0, u"HelperChild", nullptr, WS_CHILD | WS_VISIBLE, 60, 0, 50, 50, helperTop,
+                                        nullptr, 0, nullptr);
+    if (!helperTop || !first || !second)
+        return 2;
+    std::printf("windows %u %u %u\n", helperTop, first, second);
+    std::fflush(stdout);
+    SetTimer(0, 0, 20000, giveUp);
+    MSG message;
+    while (GetMessageW(&message, 0, 0, 0))
+        DispatchMessageW(&message);
+    return int(message.wParam);
+}
+
+int post(const char *window, const char *message, const char *wParam, const char *lParam)
+{
+    return PostMessageW(HWND(std::strtoul(window, nullptr, 10)), UINT(std::strtoul(message, nullptr, 10)),
+                        WPARAM(std::strtoul(wParam, nullptr, 10)), LPARAM(std::strtol(lParam, nullptr, 10)))
+        ? 0
+        : 3;
+}
+
+int box(const char *caption, const char *text)
+{
+    std::printf("%d\n", MessageBoxW(0, wide(text).c_str(), wide(caption).c_str(), MB_OK));
+    return 0;
+}
+
+int instance(const char *path)
+{
+    HWND running = 0;
+    const bool first = InstanceLock::acquire(wide(path), &running);
+    std::printf("%d %u\n", first ? 1 : 0, running);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -101,6 +171,14 @@ int main(int argc, char **argv)
         return power(argv[2], argv[3]);
     if (command == "reg-set" && argc == 7)
         return setRegistry(argv[2], argv[3], argv[4], argv[5], argv[6]);
+    if (command == "windows" && argc == 2)
+        return windows();
+    if (command == "post" && argc == 6)
+        return post(argv[2], argv[3], argv[4], argv[5]);
+    if (command == "box" && argc == 4)
+        return box(argv[2], argv[3]);
+    if (command == "instance" && argc == 3)
+        return instance(argv[2]);
     std::fprintf(stderr, "unknown command\n");
     return 100;
 }

@@ -1,0 +1,21 @@
+#ifndef KELVANE_PLATFORM_NATIVEEVENT_H
+#define KELVANE_PLATFORM_NATIVEEVENT_H
+
+#include "WinUser.h"
+
+extern "C" {
+// Turns an xcb event of a Qt window (as nativeEvent receives it) into the
+// message a window procedure expects: posted messages, WM_PAINT, WM_SIZE,
+// WM_DESTROY, WM_SETFOCUS, WM_KILLFOCUS, keys and the left button. FALSE
+// for any other event.
+KELVANE_PLATFORM_EXPORT BOOL XcbEventToMsg(const void *xcbEvent, MSG *message);
+
+// The descriptor of the layer's X connection, -1 without a display; a Qt
+// process watches it and calls DispatchPending when it becomes readable.
+KELVANE_PLATFORM_EXPORT int PlatformConnectionDescriptor();
+// Runs the procedures of the layer's windows for every message waiting on
+// the calling thread; returns how many ran.
+KELVANE_PLATFORM_EXPORT int DispatchPending();
+}
+
+#endif

@@ -1,0 +1,251 @@
+#include "XConnection.h"
+
+#include "DeviceRoot.h"
+#include "LocalWindows.h"
+#include "NativeEvent.h"
+#include "WinBase.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+struct Connection {
+    xcb_connection_t *connection = nullptr;
+    xcb_screen_t *screen = nullptr;
+    xcb_atom_t atoms[int(XConnection::Atom::Count)] = {};
+};
+
+const char *const kAtomNames[] = {"_KELVANE_MESSAGE", "_KELVANE_CLASS", "_KELVANE_STYLE", "_KELVANE_EXSTYLE",
+                                  "_KELVANE_DISABLED", "UTF8_STRING", "_NET_WM_NAME", "WM_PROTOCOLS",
+                                  "WM_DELETE_WINDOW"};
+
+Connection &shared()
+{
+    static Connection *connection = [] {
+        auto *created = new Connection;
+        const char *display = std::getenv("DISPLAY");
+        if (!display || !*display)
+            return created;
+        xcb_connection_t *opened = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(opened)) {
+            xcb_disconnect(opened);
+            return created;
+        }
+        created->connection = opened;
+        created->screen = xcb_setup_roots_iterator(xcb_get_setup(opened)).data;
+        xcb_intern_atom_cookie_t cookies[int(XConnection::Atom::Count)];
+        for (int i = 0; i < int(XConnection::Atom::Count); ++i)
+            cookies[i] = xcb_intern_atom(opened, 0, uint16_t(std::strlen(kAtomNames[i])), kAtomNames[i]);
+        for (int i = 0; i < int(XConnection::Atom::Count); ++i) {
+            std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+                xcb_intern_atom_reply(opened, cookies[i], nullptr), &std::free);
+            created->atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        }
+        return created;
+    }();
+    return *connection;
+}
+
+template<typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+} // namespace
+
+namespace XConnection {
+
+xcb_connection_t *connection()
+{
+    return shared().connection;
+}
+
+xcb_screen_t *screen()
+{
+    return shared().screen;
+}
+
+int descriptor()
+{
+    return connection() ? xcb_get_file_descriptor(connection()) : -1;
+}
+
+xcb_atom_t atom(Atom which)
+{
+    return shared().atoms[int(which)];
+}
+
+bool exists(HWND window)
+{
+    if (!connection() || !window)
+        return false;
+    Reply<xcb_get_window_attributes_reply_t> reply(
+        xcb_get_window_attributes_reply(connection(), xcb_get_window_attributes(connection(), window), nullptr),
+        &std::free);
+    return bool(reply);
+}
+
+HWND deviceScreen()
+{
+    if (!connection())
+        return 0;
+    std::string text;
+    if (!DeviceRoot::readFile(DeviceRoot::file("screen"), text))
+        return 0;
+    const HWND window = HWND(std::strtoul(text.c_str(), nullptr, 10));
+    return exists(window) ? window : 0;
+}
+
+bool readCardinal(HWND window, Atom property, uint32_t &value)
+{
+    if (!connection() || !window)
+        return false;
+    Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection(),
+                               xcb_get_property(connection(), 0, window, atom(property), XCB_ATOM_CARDINAL, 0, 1),
+                               nullptr),
+        &std::free);
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+        return false;
+    std::memcpy(&value, xcb_get_property_value(reply.get()), 4);
+    return true;
+}
+
+void writeCardinal(HWND window, Atom property, uint32_t value)
+{
+    if (!connection() || !window)
+        return;
+    xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, window, atom(property), XCB_ATOM_CARDINAL, 32, 1, &value);
+}
+
+std::string readText(HWND window, Atom property)
+{
+    if (!connection() || !window)
+        return std::string();
+    Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection(),
+                               xcb_get_property(connection(), 0, window, atom(property), XCB_GET_PROPERTY_TYPE_ANY,
+                                                0, 1024),
+                               nullptr),
+        &std::free);
+    if (!reply || reply->format != 8)
+        return std::string();
+    return std::string(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                       size_t(xcb_get_property_value_length(reply.get())));
+}
+
+void writeText(HWND window, Atom property, const std::string &text)
+{
+    if (!connection() || !window)
+        return;
+    xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, window, atom(property), atom(Atom::Utf8String), 8,
+                        uint32_t(text.size()), text.data());
+}
+
+bool queryTree(HWND window, HWND &parent, std::vector<HWND> &children)
+{
+    parent = 0;
+    children.clear();
+    if (!connection() || !window)
+        return false;
+    Reply<xcb_query_tree_reply_t> reply(
+        xcb_query_tree_reply(connection(), xcb_query_tree(connection(), window), nullptr), &std::free);
+    if (!reply)
+        return false;
+    parent = reply->parent;
+    const xcb_window_t *list = xcb_query_tree_children(reply.get());
+    children.assign(list, list + xcb_query_tree_children_length(reply.get()));
+    return true;
+}
+
+bool decode(const xcb_generic_event_t *event, MSG &message)
+{
+    message = MSG{0, WM_NULL, 0, 0, GetTickCount(), {0, 0}};
+    switch (event->response_type & 0x7f) {
+    case XCB_CLIENT_MESSAGE: {
+        const auto *client = reinterpret_cast<const xcb_client_message_event_t *>(event);
+        if (client->format != 32 || client->type != atom(Atom::Message))
+            return false;
+        message.hwnd = client->window;
+        message.message = client->data.data32[0];
+        message.wParam = WPARAM(client->data.data32[1]);
+        message.lParam = LPARAM(int32_t(client->data.data32[2]));
+        return true;
+    }
+    case XCB_EXPOSE: {
+        const auto *expose = reinterpret_cast<const xcb_expose_event_t *>(event);
+        if (expose->count != 0)
+            return false;
+        message.hwnd = expose->window;
+        message.message = WM_PAINT;
+        return true;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto *configure = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
+        if (configure->event != configure->window)
+            return false;
+        message.hwnd = configure->window;
+        message.message = WM_SIZE;
+        message.lParam = MAKELONG(configure->width, configure->height);
+        return true;
+    }
+    case XCB_DESTROY_NOTIFY: {
+        const auto *destroy = reinterpret_cast<const xcb_destroy_notify_event_t *>(event);
+        if (destroy->event != destroy->window)
+            return false;
+        message.hwnd = destroy->window;
+        message.message = WM_DESTROY;
+        return true;
+    }
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT: {
+        const auto *focus = reinterpret_cast<const xcb_focus_in_event_t *>(event);
+        if (focus->detail == XCB_NOTIFY_DETAIL_POINTER || focus->detail == XCB_NOTIFY_DETAIL_INFERIOR)
+            return false;
+        message.hwnd = focus->event;
+        message.message = (event->response_type & 0x7f) == XCB_FOCUS_IN ? WM_SETFOCUS : WM_KILLFOCUS;
+        return true;
+    }
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE: {
+        const auto *key = reinterpret_cast<const xcb_key_press_event_t *>(event);
+        message.hwnd = key->event;
+        message.message = (event->response_type & 0x7f) == XCB_KEY_PRESS ? WM_KEYDOWN : WM_KEYUP;
+        message.wParam = key->detail; // the X key code
+        return true;
+    }
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE: {
+        const auto *button = reinterpret_cast<const xcb_button_press_event_t *>(event);
+        if (button->detail != 1)
+            return false;
+        message.hwnd = button->event;
+        message.message = (event->response_type & 0x7f) == XCB_BUTTON_PRESS ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        message.lParam = MAKELONG(button->event_x, button->event_y);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void pump()
+{
+    if (!connection())
+        return;
+    while (xcb_generic_event_t *event = xcb_poll_for_event(connection())) {
+        MSG message;
+        if (decode(event, message))
+            LocalWindows::deliver(message);
+        std::free(event);
+    }
+}
+}
+
+extern "C" BOOL XcbEventToMsg(const void *event, MSG *message)
+{
+    if (!event || !message || !XConnection::connection())
+        return FALSE;
+    return XConnection::decode(static_cast<const xcb_generic_event_t *>(event), *message) ? TRUE : FALSE;
+}
