@@ -4,6 +4,7 @@
 #include "IObjectCreator.h"
 #include "IProvider.h"
 #include "KlObjectFactory.h"
+#include "ProviderStub.h"
 
 bool Application::RegisterFunction(IProvider *provider, QString function, bool usesKlObjects, bool returnsValue,
                                    int index)
@@ -13,14 +14,7 @@ bool Application::RegisterFunction(IProvider *provider, QString function, bool u
     if (!global.property(name).isValid())
         global.setProperty(name, engine.scriptEngine.newObject(), QScriptValue::KeepExistingFlags);
 
-    const QString number = QString::number(index, 10);
-    QString stub;
-    if (returnsValue)
-        stub = name + "." + function + "= function(){ return ScriptProxy.InvokeRet('" + name + "'," + number + "); }";
-    else if (usesKlObjects)
-        stub = name + "." + function + "= function(){ ScriptProxy.Invoke('" + name + "'," + number + ",true); }";
-    else
-        stub = name + "." + function + "= function(){ ScriptProxy.Invoke('" + name + "'," + number + ",false); }";
+    const QString stub = providerStub(name, function, usesKlObjects, returnsValue, index);
     engine.scriptEngine.evaluate(stub, QString(), 1);
     engine.scriptEngine.clearExceptions();
     return true;
