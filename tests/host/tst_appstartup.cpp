@@ -4,12 +4,37 @@
 
 #include <Pm.h>
 #include <WinBase.h>
+#include <WinReg.h>
 
 #include <QSettings>
 #include <QTimer>
 #include <QtTest>
 
 namespace {
+
+// Counts the focus notifications the application receives.
+class FocusWatch : public QObject
+{
+public:
+    QAtomicInt seen;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (int(event->type()) == 1011)
+            seen.ref();
+        return false;
+    }
+};
+
+void setActiveApplication(DWORD value)
+{
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_CURRENT_USER, u"System\\State\\Shell", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                    nullptr);
+    RegSetValueExW(key, u"Active Application", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
+    RegCloseKey(key);
+}
 
 // Records the full-screen requests the application receives.
 class FullscreenWatch : public QObject
@@ -190,6 +215,25 @@ private slots:
         startWithProvider(f);
         QCOMPARE(f.log(), QStringList({"net1 Initialize"}));
         CloseHandle(ready);
+    }
+
+    void activeApplicationChangeNotifies()
+    {
+        setActiveApplication(1);
+        HostFixture f;
+        Application *app = f.start();
+        FocusWatch watch;
+        app->installEventFilter(&watch);
+        setActiveApplication(2);
+        QTRY_VERIFY(watch.seen.loadAcquire() >= 1);
+
+        app->CleanUp();
+        QCoreApplication::processEvents();
+        const int before = watch.seen.loadAcquire();
+        setActiveApplication(3);
+        QTest::qWait(300);
+        QCoreApplication::processEvents();
+        QCOMPARE(watch.seen.loadAcquire(), before);
     }
 
     void settingsAreIniUnderHlm()
