@@ -201,6 +201,9 @@ void Application::moveTaskBar(int y)
 
 void Application::resizeApp(const QSize &size)
 {
+    // A size that arrives after clean-up finds no threads to start.
+    if (quitting)
+        return;
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
     if (!sized) {
         const int height = qMin(size.height() - pos().y(), screenHeight);

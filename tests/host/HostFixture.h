@@ -77,6 +77,14 @@ public:
         return app;
     }
 
+    // Starts with the "net" test provider as the only plug-in.
+    Application *startWithNet()
+    {
+        install(NET_PROVIDER, "providers/a.dll");
+        writeList({"a.dll"});
+        return start();
+    }
+
     void stop()
     {
         if (app) {

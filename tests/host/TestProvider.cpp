@@ -28,6 +28,7 @@ public:
         app->RegisterFunction(this, QStringLiteral("put"), false, false, 1);
         app->RegisterFunction(this, QStringLiteral("touch"), true, false, 2);
         app->RegisterFunction(this, QStringLiteral("ask"), false, false, 4);
+        app->RegisterFunction(this, QStringLiteral("hold"), false, false, 5);
     }
 
     void OnEndInitialize() override { log(QStringLiteral("OnEndInitialize visible=%1").arg(application->isVisible())); }
@@ -43,6 +44,11 @@ public:
             // A waiting call from wherever the function runs.
             const QScriptValue answer = application->GetVariable(QStringLiteral("answer"));
             line += answer.isValid() ? QStringLiteral(" answer=") + answer.toString() : QStringLiteral(" invalid");
+        }
+        if (index == 5) {
+            // Blocks until the test creates the file "release".
+            while (!QFile::exists(application->appPath() + QStringLiteral("release")))
+                QThread::msleep(10);
         }
         log(line);
     }

@@ -63,13 +63,6 @@ class tst_AppStartup : public QObject
 {
     Q_OBJECT
 
-    void startWithProvider(HostFixture &f)
-    {
-        f.install(NET_PROVIDER, "providers/a.dll");
-        f.writeList({"a.dll"});
-        f.start();
-    }
-
 private slots:
     void cleanup() { QSettings(QSettings::IniFormat, QSettings::UserScope, "HLM", "Kelvanix").clear(); }
 
@@ -85,8 +78,7 @@ private slots:
         QFETCH(bool, fullscreen);
         writeSetting("main/fullscreen", fullscreen);
         HostFixture f;
-        startWithProvider(f);
-        Application *app = f.app;
+        Application *app = f.startWithNet();
         QCOMPARE(f.log(), QStringList({"net1 Initialize"}));
         QVERIFY(!ApplicationTestAccess::initialized(app));
         QVERIFY(!app->isVisible());
@@ -188,7 +180,7 @@ private slots:
     void quitBeforeFirstSize()
     {
         HostFixture f;
-        startWithProvider(f);
+        f.startWithNet();
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         qApp->exec();
         QCOMPARE(f.log(), QStringList({"net1 Initialize", "net1 CleanUp", "net1 deleted"}));
@@ -197,7 +189,7 @@ private slots:
     void quitAfterStart()
     {
         HostFixture f;
-        startWithProvider(f);
+        f.startWithNet();
         f.app->resizeApp(QSize(480, 640));
         f.eval("net.put('x')");
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -212,7 +204,7 @@ private slots:
         HANDLE ready = CreateEventW(nullptr, TRUE, TRUE, u"system/events/notify/APIReady");
         QVERIFY(ready);
         HostFixture f;
-        startWithProvider(f);
+        f.startWithNet();
         QCOMPARE(f.log(), QStringList({"net1 Initialize"}));
         CloseHandle(ready);
     }

@@ -117,9 +117,7 @@ private slots:
         QFETCH(bool, threaded);
         QFETCH(QString, expected);
         HostFixture f;
-        f.install(NET_PROVIDER, "providers/a.dll");
-        f.writeList({"a.dll"});
-        Application *app = f.start();
+        Application *app = f.startWithNet();
         if (started)
             app->resizeApp(QSize(480, 640));
         app->setThreadedCommands(threaded);
@@ -132,21 +130,19 @@ private slots:
     void callsDuringDrainRunOnGuiThread()
     {
         HostFixture f;
-        f.install(NET_PROVIDER, "providers/a.dll");
-        f.writeList({"a.dll"});
-        Application *app = f.start();
+        Application *app = f.startWithNet();
         app->resizeApp(QSize(480, 640));
 
-        // Keep the command thread busy while another thread drains it.
-        f.eval("net.ask(); net.ask();");
+        // Hold the command thread while another thread drains it.
+        f.eval("net.hold()");
         QThread *drainer = QThread::create([app] { app->clearCommands(); });
         drainer->start();
-        QTRY_VERIFY(ApplicationTestAccess::draining(app) || drainer->isFinished());
-        if (ApplicationTestAccess::draining(app)) {
-            f.eval("net.put('during')");
-            QVERIFY(f.log().contains("net1 Invoke 1 gui during"));
-        }
+        QTRY_VERIFY(ApplicationTestAccess::draining(app));
+        f.eval("net.put('during')");
+        QVERIFY(f.log().contains("net1 Invoke 1 gui during"));
+        QFile(f.appDir + "release").open(QIODevice::WriteOnly);
         QVERIFY(drainer->wait(10000));
+        QVERIFY(f.log().contains("net1 Invoke 5 worker"));
         delete drainer;
         QCOMPARE(ApplicationTestAccess::queued(app), 0);
     }
@@ -154,9 +150,7 @@ private slots:
     void waitingCallFromCommandThread()
     {
         HostFixture f;
-        f.install(NET_PROVIDER, "providers/a.dll");
-        f.writeList({"a.dll"});
-        Application *app = f.start();
+        Application *app = f.startWithNet();
         app->resizeApp(QSize(480, 640));
         f.eval("answer = 42");
 
@@ -173,9 +167,7 @@ private slots:
     void scriptProxyWithUnknownProvider()
     {
         HostFixture f;
-        f.install(NET_PROVIDER, "providers/a.dll");
-        f.writeList({"a.dll"});
-        Application *app = f.start();
+        Application *app = f.startWithNet();
         app->resizeApp(QSize(480, 640));
 
         QVERIFY(f.eval("ScriptProxy.InvokeRet('nobody', 3)").isUndefined());
