@@ -65,6 +65,10 @@ KELVANE_PLATFORM_EXPORT BOOL CloseHandle(HANDLE object);
 KELVANE_PLATFORM_EXPORT DWORD WaitForSingleObject(HANDLE object, DWORD ms);
 KELVANE_PLATFORM_EXPORT DWORD WaitForMultipleObjects(DWORD count, const HANDLE *objects, BOOL waitAll, DWORD ms);
 
+// Formats into a buffer of at least 1024 characters with the directives
+// %d, %i, %u, %x, %s (wide) and %%; returns the length written.
+KELVANE_PLATFORM_EXPORT int wsprintfW(LPWSTR buffer, LPCWSTR format, ...);
+
 // Debugger output, written to standard error.
 KELVANE_PLATFORM_EXPORT void NKDbgPrintfW(LPCWSTR format, ...);
 }

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
@@ -76,22 +75,9 @@ MessageQueue *findQueue(HANDLE handle)
 }
 
 // Waits until the queue can be read or written; false on time-out.
-bool waitFor(const MessageQueue &queue, DWORD timeoutMs)
+bool waitFor(MessageQueue &queue, DWORD timeoutMs)
 {
-    pollfd fd = {queue.descriptor(), queue.pollEvents(), 0};
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs == INFINITE ? 0 : timeoutMs);
-    for (;;) {
-        int timeout = -1;
-        if (timeoutMs != INFINITE) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            timeout = left > 0 ? int(left) : 0;
-        }
-        const int ready = poll(&fd, 1, timeout);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        return ready > 0;
-    }
+    return WaitForSingleObject(&queue, timeoutMs) == WAIT_OBJECT_0;
 }
 
 } // namespace

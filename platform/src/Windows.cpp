@@ -255,8 +255,8 @@ extern "C" HWND SetParent(HWND window, HWND parent)
     geometry(window, x0, y0, width, height);
     if (!request(xcb_reparent_window_checked(x(), window, parent ? parent : screen, int16_t(x0), int16_t(y0))))
         return 0;
-    // A window whose parent was the screen reports 0, as GetParent does.
-    return old == screen ? screen : old;
+    // A top-level window's old parent is the desktop window, the screen.
+    return old;
 }
 
 extern "C" HWND GetWindow(HWND window, UINT command)

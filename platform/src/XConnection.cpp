@@ -20,7 +20,7 @@ struct Connection {
 
 const char *const kAtomNames[] = {"_KELVANE_MESSAGE", "_KELVANE_CLASS", "_KELVANE_STYLE", "_KELVANE_EXSTYLE",
                                   "_KELVANE_DISABLED", "UTF8_STRING", "_NET_WM_NAME", "WM_PROTOCOLS",
-                                  "WM_DELETE_WINDOW"};
+                                  "WM_DELETE_WINDOW", "_KELVANE_MENUBAR"};
 
 Connection &shared()
 {

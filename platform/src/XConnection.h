@@ -19,7 +19,7 @@ int descriptor();
 // the loops of the threads that created them.
 void pump();
 
-enum class Atom { Message, Class, Style, ExStyle, Disabled, Utf8String, NetWmName, WmProtocols, WmDeleteWindow, Count };
+enum class Atom { Message, Class, Style, ExStyle, Disabled, Utf8String, NetWmName, WmProtocols, WmDeleteWindow, MenuBar, Count };
 xcb_atom_t atom(Atom which);
 
 // The device screen (the phone's screen and desktop window), 0 when no

@@ -210,6 +210,17 @@ private slots:
         RegCloseKey(key);
     }
 
+    void focusIsTheXInputFocus()
+    {
+        const HWND before = GetFocus();
+        QCOMPARE(SetFocus(own), before);
+        QCOMPARE(GetFocus(), own);
+        QCOMPARE(SetFocus(first), own); // another process's window
+        QCOMPARE(GetFocus(), first);
+        QVERIFY(GetKeyState(VK_SHIFT) >= 0);
+        SetFocus(own);
+    }
+
     void registryChangeBecomesAWindowMessage()
     {
         HREGNOTIFY notification = nullptr;

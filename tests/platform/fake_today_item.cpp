@@ -1,0 +1,42 @@
+// A Today item for the device shell's tests: one window of 100 pixels and
+// an options dialog that takes the screen and ends with its Done button.
+#include <ShellLib.h>
+#include <TodayItem.h>
+
+namespace {
+
+const int kItemHeight = 100;
+
+LRESULT itemProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) HWND InitializeCustomItem(TODAYLISTITEM *item, HWND parent)
+{
+    WNDCLASSW itemClass = {};
+    itemClass.lpfnWndProc = itemProc;
+    itemClass.lpszClassName = u"FakeItem";
+    RegisterClassW(&itemClass);
+    item->cyp = kItemHeight;
+    return CreateWindowExW(0, u"FakeItem", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                           kItemHeight, parent, nullptr, 0, nullptr);
+}
+
+extern "C" __attribute__((visibility("default"))) BOOL CustomItemOptionsDlgProc(HWND dialog, UINT message,
+                                                                                WPARAM wParam, LPARAM)
+{
+    if (message == WM_INITDIALOG) {
+        SHINITDLGINFO info = {SHIDIM_FLAGS, dialog, SHIDIF_DONEBUTTON | SHIDIF_SIZEDLGFULLSCREEN};
+        SHInitDialog(&info);
+        return TRUE;
+    }
+    if (message == WM_COMMAND) {
+        if (LOWORD(wParam) == IDOK)
+            EndDialog(dialog, 1);
+        return TRUE;
+    }
+    return FALSE;
+}
