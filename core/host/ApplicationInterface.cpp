@@ -9,35 +9,41 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <functional>
+
 bool Application::onGuiThread() const
 {
     return QThread::currentThread() == thread();
 }
 
-// Posts a request with a result and waits for the GUI thread's answer.
-// A caller the GUI thread itself is waiting for, and every caller once the
-// application is about to quit, gets an invalid value at once.
-template<typename Event>
-static QScriptValue postAndWait(Application *application, Event *event, QScriptValue &result, bool &pending,
-                                const std::function<bool()> &giveUp)
+namespace {
+
+// Posts a request with a result and waits for the GUI thread's answer, or
+// gives up with an invalid value as soon as no answer can come.
+template<typename Event, typename Make>
+QScriptValue postAndWait(QObject *receiver, const std::function<bool()> &refused, Make make)
 {
+    if (refused())
+        return QScriptValue();
+    QScriptValue result;
+    bool pending = true;
+    Event *event = make(&result, &pending);
     QScriptValue **resultField = &event->result;
     bool **pendingField = &event->pending;
-    QCoreApplication::postEvent(application, event);
-    CrossThreadWait::wait(pending, resultField, pendingField, giveUp);
+    QCoreApplication::postEvent(receiver, event);
+    CrossThreadWait::wait(pending, resultField, pendingField, refused);
     return result;
 }
 
-#define KL_WAITING_CALL(EventExpr)                                                                                   \
-    QScriptValue result;                                                                                           \
-    bool pending = true;                                                                                           \
-    auto giveUp = [this] {                                                                                         \
-        return quitting || (commandThread && QThread::currentThread() == commandThread                             \
-                            && commandThread->guiWaitsForThread());                                                \
-    };                                                                                                             \
-    if (giveUp())                                                                                                  \
-        return QScriptValue();                                                                                     \
-    return postAndWait(this, new EventExpr, result, pending, giveUp)
+} // namespace
+
+// The GUI thread waits for the command thread while it drains or stops it,
+// and answers nothing once the application is about to quit.
+bool Application::refusesWaitingCalls()
+{
+    return quitting
+        || (commandThread && QThread::currentThread() == commandThread && commandThread->guiWaitsForThread());
+}
 
 KlObject *Application::FindObject(KlObject *from, QString &path)
 {
@@ -71,7 +77,8 @@ QScriptValue Application::GetVariable(QString name)
 {
     if (onGuiThread())
         return engine.GetVariable(name);
-    KL_WAITING_CALL(GetVariableEvent(name, &result, &pending));
+    return postAndWait<GetVariableEvent>(this, [this] { return refusesWaitingCalls(); },
+                                         [&](QScriptValue *r, bool *p) { return new GetVariableEvent(name, r, p); });
 }
 
 QScriptValue Application::CallFunction(KlObject *object, QString name, QList<QScriptValue> args, bool async)
@@ -83,7 +90,9 @@ QScriptValue Application::CallFunction(KlObject *object, QString name, QList<QSc
             this, new CallFunctionEvent(QEvent::Type(1004), object, name, args, nullptr, nullptr));
         return QScriptValue();
     }
-    KL_WAITING_CALL(CallFunctionEvent(QEvent::Type(1004), object, name, args, &result, &pending));
+    return postAndWait<CallFunctionEvent>(this, [this] { return refusesWaitingCalls(); }, [&](QScriptValue *r, bool *p) {
+        return new CallFunctionEvent(QEvent::Type(1004), object, name, args, r, p);
+    });
 }
 
 QScriptValue Application::CallFunction(QString name, QList<QScriptValue> args, bool async)
@@ -95,7 +104,9 @@ QScriptValue Application::CallFunction(QString name, QList<QScriptValue> args, b
             this, new CallFunctionEvent(QEvent::Type(1002), nullptr, name, args, nullptr, nullptr));
         return QScriptValue();
     }
-    KL_WAITING_CALL(CallFunctionEvent(QEvent::Type(1002), nullptr, name, args, &result, &pending));
+    return postAndWait<CallFunctionEvent>(this, [this] { return refusesWaitingCalls(); }, [&](QScriptValue *r, bool *p) {
+        return new CallFunctionEvent(QEvent::Type(1002), nullptr, name, args, r, p);
+    });
 }
 
 QScriptValue Application::CallFunction(QScriptValue thisObject, QScriptValue function, QList<QScriptValue> args,
@@ -107,7 +118,9 @@ QScriptValue Application::CallFunction(QScriptValue thisObject, QScriptValue fun
         QCoreApplication::postEvent(this, new CallFunction2Event(thisObject, function, args, nullptr, nullptr));
         return QScriptValue();
     }
-    KL_WAITING_CALL(CallFunction2Event(thisObject, function, args, &result, &pending));
+    return postAndWait<CallFunction2Event>(this, [this] { return refusesWaitingCalls(); }, [&](QScriptValue *r, bool *p) {
+        return new CallFunction2Event(thisObject, function, args, r, p);
+    });
 }
 
 QScriptValue Application::Execute(QString script, bool async)
@@ -118,7 +131,8 @@ QScriptValue Application::Execute(QString script, bool async)
         QCoreApplication::postEvent(this, new ExecuteEvent(script, nullptr, nullptr));
         return QScriptValue();
     }
-    KL_WAITING_CALL(ExecuteEvent(script, &result, &pending));
+    return postAndWait<ExecuteEvent>(this, [this] { return refusesWaitingCalls(); },
+                                     [&](QScriptValue *r, bool *p) { return new ExecuteEvent(script, r, p); });
 }
 
 void Application::BringToFront(KlObject *object)

@@ -8,9 +8,7 @@
 #include <WinUser.h>
 
 #include <QHash>
-#include <QMutex>
 #include <QString>
-#include <QWaitCondition>
 
 class AppScriptProxy;
 class FunctionExecutionThread;
@@ -109,7 +107,7 @@ private:
     void focusChanged();
     void moveTaskBar(int y);
     bool onGuiThread() const;
-    QScriptValue waitFor(QEvent *event, QScriptValue *result, bool *pending);
+    bool refusesWaitingCalls();
 
     bool initialized;
     bool threadedCommands;
