@@ -1,5 +1,7 @@
 #include "AppContainer.h"
 
+#include <ShellLib.h>
+
 AppContainer::AppContainer(HWND parent, HINSTANCE)
     : QWidget(nullptr, Qt::FramelessWindowHint)
     , parentWindow(0)
@@ -11,7 +13,7 @@ AppContainer::AppContainer(HWND parent, HINSTANCE)
     , sipWindow(FindWindowW(u"SipWndClass", nullptr))
     , sipButton(FindWindowW(u"MS_SIPBUTTON", nullptr))
     , desktopWindow(FindWindowW(u"DesktopExplorerWindow", nullptr))
-    , desktopMenuBar(0)
+    , desktopMenuBar(SHFindMenuBar(desktopWindow))
 {
     // Embedding into the item window comes with the host window's own work.
     parentWindow = parent;
