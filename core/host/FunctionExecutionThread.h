@@ -1,0 +1,44 @@
+#ifndef FUNCTIONEXECUTIONTHREAD_H
+#define FUNCTIONEXECUTIONTHREAD_H
+
+#include <QList>
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+
+class Application;
+class ProviderCallArgs;
+struct ThreadedCommand;
+
+// Runs queued provider functions, one at a time, off the GUI thread.
+class FunctionExecutionThread : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit FunctionExecutionThread(Application *application);
+    ~FunctionExecutionThread() override;
+
+    bool addCommand(QString providerName, int index, ProviderCallArgs *args);
+    void clearCommands();
+    void requestStop();
+    bool hasRun() const;
+    // A waiting call from this thread now would never be answered.
+    bool guiWaitsForThread();
+
+    QMutex mutex;
+    QWaitCondition condition;
+    QList<ThreadedCommand *> commands;
+    Application *application;
+    bool stop;
+    bool done;
+    bool draining;
+
+protected:
+    void run() override;
+
+private:
+    void finished(ThreadedCommand *command);
+};
+
+#endif

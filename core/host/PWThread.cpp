@@ -1,0 +1,34 @@
+#include "PWThread.h"
+
+#include "Application.h"
+#include "ApplicationEvents.h"
+
+#include <MsgQueue.h>
+#include <Pm.h>
+#include <WinBase.h>
+
+#include <QCoreApplication>
+
+PWThread::PWThread(HANDLE queue, Application *application, HANDLE stopEvent)
+    : queue(queue)
+    , application(application)
+    , done(false)
+    , stopEvent(stopEvent)
+{
+}
+
+void PWThread::run()
+{
+    const HANDLE handles[2] = {queue, stopEvent};
+    while (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0) {
+        alignas(POWER_BROADCAST) char buffer[1024];
+        DWORD bytesRead = 0;
+        DWORD flags = 0;
+        if (!ReadMsgQueue(queue, buffer, sizeof buffer, &bytesRead, 0, &flags) || bytesRead < 2 * sizeof(DWORD))
+            continue;
+        const auto *message = reinterpret_cast<const POWER_BROADCAST *>(buffer);
+        if (message->Message & PBT_TRANSITION)
+            QCoreApplication::postEvent(application, new PowerEvent(message->Flags & POWER_STATE_ON));
+    }
+    done = true;
+}

@@ -1,0 +1,7 @@
+#include "ProviderCallArgs.h"
+
+ProviderCallArgs::~ProviderCallArgs()
+{
+    delete[] values;
+    values = nullptr;
+}

@@ -1,0 +1,18 @@
+#ifndef THREADEDCOMMAND_H
+#define THREADEDCOMMAND_H
+
+#include "ProviderCallArgs.h"
+
+#include <QString>
+
+// One provider function call queued for the command thread; owns its pack.
+struct ThreadedCommand
+{
+    ~ThreadedCommand() { delete args; }
+
+    QString providerName;
+    int index = 0;
+    ProviderCallArgs *args = nullptr;
+};
+
+#endif

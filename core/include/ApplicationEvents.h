@@ -1,0 +1,119 @@
+#ifndef APPLICATIONEVENTS_H
+#define APPLICATIONEVENTS_H
+
+#include "KelvaneExport.h"
+#include "KlObject.h"
+
+#include <QEvent>
+#include <QList>
+#include <QPointer>
+#include <QScriptValue>
+#include <QString>
+
+// Requests that other threads post to the application. The result and
+// pending pointers point into the frame of a waiting caller; both are null
+// when nobody waits. An event destroyed unanswered releases its caller.
+
+class KELVANE_EXPORT SetVariableEvent : public QEvent
+{
+public:
+    SetVariableEvent(const QString &name, const QScriptValue &value);
+    QString name;
+    QScriptValue value;
+};
+
+class KELVANE_EXPORT GetVariableEvent : public QEvent
+{
+public:
+    GetVariableEvent(const QString &name, QScriptValue *result, bool *pending);
+    ~GetVariableEvent() override;
+    QString name;
+    QScriptValue *result;
+    bool *pending;
+};
+
+class KELVANE_EXPORT CallFunctionEvent : public QEvent
+{
+public:
+    // Type 1002 calls a global function, type 1004 one of the object.
+    CallFunctionEvent(QEvent::Type type, KlObject *object, const QString &name, const QList<QScriptValue> &args,
+                      QScriptValue *result, bool *pending);
+    ~CallFunctionEvent() override;
+    QPointer<KlObject> object;
+    QString name;
+    QList<QScriptValue> args;
+    QScriptValue *result;
+    bool *pending;
+};
+
+class KELVANE_EXPORT CallFunction2Event : public QEvent
+{
+public:
+    CallFunction2Event(const QScriptValue &thisObject, const QScriptValue &function, const QList<QScriptValue> &args,
+                       QScriptValue *result, bool *pending);
+    ~CallFunction2Event() override;
+    QScriptValue thisObject;
+    QScriptValue function;
+    QList<QScriptValue> args;
+    QScriptValue *result;
+    bool *pending;
+};
+
+class KELVANE_EXPORT UnLoadEvent : public QEvent
+{
+public:
+    UnLoadEvent(KlObject *object, bool callOnUnload);
+    QPointer<KlObject> object;
+    bool callOnUnload;
+};
+
+class KELVANE_EXPORT RaiseEventEvent : public QEvent
+{
+public:
+    RaiseEventEvent(const QString &name, const QList<QScriptValue> &args);
+    QString name;
+    QList<QScriptValue> args;
+};
+
+class KELVANE_EXPORT PowerEvent : public QEvent
+{
+public:
+    explicit PowerEvent(bool on);
+    bool on;
+};
+
+class KELVANE_EXPORT ExecuteEvent : public QEvent
+{
+public:
+    ExecuteEvent(const QString &script, QScriptValue *result, bool *pending);
+    ~ExecuteEvent() override;
+    QString script;
+    QScriptValue *result;
+    bool *pending;
+};
+
+class KELVANE_EXPORT FullscreenEvent : public QEvent
+{
+public:
+    explicit FullscreenEvent(bool on);
+    bool on;
+};
+
+class KELVANE_EXPORT RegUnregEventHandlerEvent : public QEvent
+{
+public:
+    RegUnregEventHandlerEvent(const QScriptValue &object, const QScriptValue &function, const QString &name,
+                              bool registerHandler);
+    QScriptValue object;
+    QScriptValue function;
+    QString name;
+    bool registerHandler;
+};
+
+class KELVANE_EXPORT FocusChangedEvent : public QEvent
+{
+public:
+    FocusChangedEvent();
+};
+
+#endif

@@ -1,0 +1,221 @@
+#include "HostFixture.h"
+#include "../../core/host/ProviderStub.h"
+
+#include <BoxJournalReader.h>
+#include <IObjectCreator.h>
+#include <IProvider.h>
+#include <KlObjectFactory.h>
+
+#include <QThread>
+#include <QtTest>
+
+class tst_Providers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { BoxJournalReader::clear(); }
+
+    void listLoadsDllNamesOnly()
+    {
+        HostFixture f;
+        f.install(NET_PROVIDER, "providers/a.dll");
+        QString absolute = f.install(OTHER_PROVIDER, "elsewhere/b.dll");
+        absolute.replace('/', '\\');
+        f.install(NET2_PROVIDER, "providers/c.DLL");
+        f.writeList({"a.dll", absolute, "c.DLL"});
+        Application *app = f.start();
+
+        QVERIFY(app->getProvider("net"));
+        QVERIFY(app->getProvider("other"));
+        QCOMPARE(ApplicationTestAccess::providers(app).size(), 2);
+        QCOMPARE(f.log(), QStringList({"net1 Initialize", "other1 Initialize"}));
+        for (const JournalBox &box : BoxJournalReader::boxes())
+            QVERIFY(box.caption != QLatin1String("Error"));
+        QCOMPARE(f.eval("net.get('x')").toString(), QStringLiteral("net1:3:1:x"));
+    }
+
+    void unloadablePlugin_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("relative") << "missing.dll" << "missing.dll";
+        QTest::newRow("absolute with backslashes") << "\\nowhere\\x.dll" << "\\nowhere\\x.dll";
+        QTest::newRow("absolute with slashes") << "/nowhere/y.dll" << "y.dll";
+        QTest::newRow("not a provider") << "bad.dll" << "bad.dll";
+    }
+
+    void unloadablePlugin()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, shown);
+        HostFixture f;
+        f.install(NOT_A_PROVIDER, "providers/bad.dll");
+        f.install(NET_PROVIDER, "providers/good.dll");
+        f.writeList({file, "good.dll"});
+        Application *app = f.start();
+
+        QList<JournalBox> boxes;
+        for (const JournalBox &box : BoxJournalReader::boxes())
+            if (box.caption == QLatin1String("Error"))
+                boxes << box;
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].kind, QStringLiteral("information"));
+        QCOMPARE(boxes[0].caption, QStringLiteral("Error"));
+        QCOMPARE(boxes[0].text, "Could not load " + shown);
+        // The bad one registers nothing; the next one still loads.
+        QCOMPARE(ApplicationTestAccess::providers(app).keys(), QStringList({"net"}));
+    }
+
+    void laterProviderOfSameNameWins()
+    {
+        HostFixture f;
+        f.install(NET_PROVIDER, "providers/a.dll");
+        f.install(NET2_PROVIDER, "providers/b.dll");
+        f.writeList({"a.dll", "b.dll"});
+        Application *app = f.start();
+
+        QCOMPARE(ApplicationTestAccess::providers(app).size(), 1);
+        QCOMPARE(f.eval("net.get(1, 2)").toString(), QStringLiteral("net2:3:2:1:2"));
+    }
+
+    void stubText_data()
+    {
+        QTest::addColumn<bool>("usesKlObjects");
+        QTest::addColumn<bool>("returnsValue");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("returns value") << false << true << "net.get= function(){ return ScriptProxy.InvokeRet('net',3); }";
+        QTest::newRow("result decides alone") << true << true << "net.get= function(){ return ScriptProxy.InvokeRet('net',3); }";
+        QTest::newRow("uses objects") << true << false << "net.get= function(){ ScriptProxy.Invoke('net',3,true); }";
+        QTest::newRow("plain") << false << false << "net.get= function(){ ScriptProxy.Invoke('net',3,false); }";
+    }
+
+    void stubText()
+    {
+        QFETCH(bool, usesKlObjects);
+        QFETCH(bool, returnsValue);
+        QFETCH(QString, expected);
+        QCOMPARE(providerStub("net", "get", usesKlObjects, returnsValue, 3), expected);
+    }
+
+    void whereFunctionsRun_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<bool>("threaded");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("before start") << "net.put('a')" << false << true << "net1 Invoke 1 gui a";
+        QTest::newRow("after start") << "net.put('a', 2)" << true << true << "net1 Invoke 1 worker a 2";
+        QTest::newRow("uses objects") << "net.touch('b')" << true << true << "net1 Invoke 2 gui b";
+        QTest::newRow("threaded off") << "net.put('c')" << true << false << "net1 Invoke 1 gui c";
+    }
+
+    void whereFunctionsRun()
+    {
+        QFETCH(QString, call);
+        QFETCH(bool, started);
+        QFETCH(bool, threaded);
+        QFETCH(QString, expected);
+        HostFixture f;
+        Application *app = f.startWithNet();
+        if (started)
+            app->resizeApp(QSize(480, 640));
+        app->setThreadedCommands(threaded);
+        QCOMPARE(app->getThreadedCommands(), threaded);
+        f.eval(call);
+        app->clearCommands();
+        QCOMPARE(f.log().filter("Invoke"), QStringList({expected}));
+    }
+
+    void callsDuringDrainRunOnGuiThread()
+    {
+        HostFixture f;
+        Application *app = f.startWithNet();
+        app->resizeApp(QSize(480, 640));
+
+        // Hold the command thread while another thread drains it.
+        f.eval("net.hold()");
+        QThread *drainer = QThread::create([app] { app->clearCommands(); });
+        drainer->start();
+        QTRY_VERIFY(ApplicationTestAccess::draining(app));
+        f.eval("net.put('during')");
+        QVERIFY(f.log().contains("net1 Invoke 1 gui during"));
+        QFile(f.appDir + "release").open(QIODevice::WriteOnly);
+        QVERIFY(drainer->wait(10000));
+        QVERIFY(f.log().contains("net1 Invoke 5 worker"));
+        delete drainer;
+        QCOMPARE(ApplicationTestAccess::queued(app), 0);
+    }
+
+    void waitingCallFromCommandThread()
+    {
+        HostFixture f;
+        Application *app = f.startWithNet();
+        app->resizeApp(QSize(480, 640));
+        f.eval("answer = 42");
+
+        // Answered while the GUI thread runs its loop ...
+        f.eval("net.ask()");
+        QTRY_VERIFY(f.log().contains("net1 Invoke 4 worker answer=42"));
+
+        // ... and refused at once while the GUI thread waits for the thread.
+        f.eval("net.ask()");
+        app->clearCommands();
+        QVERIFY(f.log().contains("net1 Invoke 4 worker invalid"));
+    }
+
+    void scriptProxyWithUnknownProvider()
+    {
+        HostFixture f;
+        Application *app = f.startWithNet();
+        app->resizeApp(QSize(480, 640));
+
+        QVERIFY(f.eval("ScriptProxy.InvokeRet('nobody', 3)").isUndefined());
+        f.eval("ScriptProxy.Invoke('nobody', 1, false); ScriptProxy.Invoke('nobody', 2, true)");
+        QCOMPARE(ApplicationTestAccess::queued(app), 0);
+        QVERIFY(f.log().filter("Invoke").isEmpty());
+    }
+
+    void scriptProxyGlobals()
+    {
+        HostFixture f;
+        f.start();
+        QCOMPARE(f.eval("this['isVGA()']()").toBool(), true);
+        QCOMPARE(f.eval("ScriptProxy.isVGA()").toBool(), true);
+        QVERIFY(f.eval("typeof isVGA").toString() == QStringLiteral("undefined"));
+        // A script cannot delete the proxy that clean-up deletes.
+        QVERIFY(f.eval("ScriptProxy.deleteLater").isUndefined());
+    }
+
+    void objectCreatorReplacesEntry()
+    {
+        struct Creator : IObjectCreator {
+            KlObject *create(QString) override { return nullptr; }
+        };
+        Creator first;
+        Creator second;
+        HostFixture f;
+        Application *app = f.start();
+        app->AddObjectCreator(&first, "Gauge");
+        app->AddObjectCreator(&second, "Gauge");
+        QCOMPARE(KlObjectFactory::creators.value("Gauge"), static_cast<IObjectCreator *>(&second));
+        KlObjectFactory::creators.remove("Gauge");
+    }
+
+    void cleanUpCallsEveryProvider()
+    {
+        HostFixture f;
+        f.install(NET_PROVIDER, "providers/a.dll");
+        f.install(OTHER_PROVIDER, "providers/b.dll");
+        f.writeList({"a.dll", "b.dll"});
+        Application *app = f.start();
+        app->CleanUp();
+        QVERIFY(app->getProvider("net") == nullptr);
+        const QStringList log = f.log();
+        for (const QString tag : {"net1", "other1"})
+            QVERIFY(log.indexOf(tag + " CleanUp") >= 0 && log.indexOf(tag + " CleanUp") < log.indexOf(tag + " deleted"));
+    }
+};
+
+QTEST_MAIN(tst_Providers)
+#include "tst_providers.moc"
