@@ -2,17 +2,35 @@
 #include <Application.h>
 
 #include <BoxJournal.h>
-#include <SingleInstance.h>
+#include <InstanceLock.h>
 #include <WinUser.h>
 
 #include <QApplication>
 #include <QMessageBox>
 
+#include <climits>
+#include <unistd.h>
+
 namespace {
 
 const UINT ProgramWindowMessage = WM_USER + 1;
 
-int handleArgument(char **argv, int argc, int index)
+// The start-up code of the phone ran one instance per program path; a second
+// start brings the running instance to the front and ends.
+bool anotherInstanceRuns()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    const std::string program(path, size_t(length > 0 ? length : 0));
+    HWND running = 0;
+    if (InstanceLock::acquire(QString::fromStdString(program).toStdU16String(), &running))
+        return false;
+    if (running)
+        SetForegroundWindow(running);
+    return true;
+}
+
+int handleArgument(int argc, char **argv, int index)
 {
     if (index >= argc)
         return 0;
@@ -33,22 +51,22 @@ void showError(const QString &text)
 
 int main(int argc, char *argv[])
 {
-    // One instance per program path: a second start brings the first to the front.
-    SingleInstance instance(argc > 0 ? argv[0] : "KVLX.exe");
-    if (instance.bringRunningToFront())
+    if (anotherInstanceRuns())
         return 0;
 
     QApplication qtApplication(argc, argv);
     if (argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("-today")) {
-        const HWND parent = HWND(handleArgument(argv, argc, 2));
-        const HINSTANCE itemInstance = HINSTANCE(handleArgument(argv, argc, 3));
+        const HWND parent = HWND(handleArgument(argc, argv, 2));
+        const HINSTANCE itemInstance = HINSTANCE(handleArgument(argc, argv, 3));
         AppContainer container(parent, itemInstance);
         container.show();
         {
             Application application(&container);
             QObject::connect(&container, &AppContainer::wresized, &application, &Application::resizeApp);
             const HWND window = HWND(container.winId());
-            instance.publish(window);
+            InstanceLock::setWindow(window);
+            // The item must find the container already embedded when it reads the message.
+            QGuiApplication::sync();
             PostMessageW(parent, ProgramWindowMessage, WPARAM(window), 0);
             qtApplication.exec();
         }

@@ -52,8 +52,15 @@ bool load(LPCWSTR path, Samples &samples)
     return true;
 }
 
+void quietAlsaError(const char *, int, const char *, int, const char *, ...)
+{
+}
+
 bool deviceAvailable()
 {
+    // A machine without a sound card is normal here: the open fails silently.
+    static const bool quiet = snd_lib_error_set_handler(quietAlsaError) == 0;
+    (void)quiet;
     snd_pcm_t *pcm = nullptr;
     if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
         return false;

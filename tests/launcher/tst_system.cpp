@@ -1,0 +1,155 @@
+#include "BoxJournalReader.h"
+
+#include <TlHelp32.h>
+#include <WinUser.h>
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+namespace {
+
+// The sample board: the clock picture, and the caption it rewrites.
+const QPoint kClock(20 + 120 + 48, 40 + 48);
+const QRect kCaption(20, 160, 440, 30);
+
+bool programRuns()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS | TH32CS_SNAPNOHEAPS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    bool found = false;
+    PROCESSENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        found = found || QString::fromUtf16(entry.szExeFile) == QLatin1String("KVLX.exe");
+    CloseToolhelp32Snapshot(snapshot);
+    return found;
+}
+
+template <typename Condition>
+bool waitFor(Condition condition, int timeoutMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+QRect rectOf(HWND window)
+{
+    RECT r = {};
+    GetWindowRect(window, &r);
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+// A pen tap at a point of the device screen, as the X server's test extension
+// delivers it to whichever window is there.
+void tap(HWND screen, const QPoint &at)
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_translate_coordinates_reply_t *onRoot = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, screen, root, int16_t(at.x()), int16_t(at.y())), nullptr);
+    const int16_t x = onRoot ? onRoot->dst_x : int16_t(at.x());
+    const int16_t y = onRoot ? onRoot->dst_y : int16_t(at.y());
+    free(onRoot);
+    xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, x, y, 0);
+    xcb_test_fake_input(connection, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, root, x, y, 0);
+    xcb_test_fake_input(connection, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, root, x, y, 0);
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_disconnect(connection);
+}
+
+} // namespace
+
+class tst_System : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        shell.setProgram(QStringLiteral(DEVICE_SHELL));
+        shell.setArguments({"--today-item", QStringLiteral(TODAY_ITEM_LIBRARY)});
+        shell.setWorkingDirectory(QStringLiteral(KELVANE_APP_DIR));
+        shell.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        shell.start();
+        QVERIFY(shell.waitForStarted());
+        QVERIFY(waitFor([this] {
+            shell.waitForReadyRead(50);
+            return shell.canReadLine();
+        }));
+        const QByteArray line = shell.readLine().trimmed();
+        QVERIFY2(line.startsWith("screen "), line.constData());
+        screen = HWND(line.mid(7).toUInt());
+    }
+
+    void cleanupTestCase()
+    {
+        if (shell.state() != QProcess::NotRunning) {
+            shell.kill();
+            shell.waitForFinished();
+        }
+    }
+
+    void theItemStartsTheProgramWhichEmbedsItself()
+    {
+        today = FindWindowW(u"DesktopExplorerTodayWindow", nullptr);
+        QVERIFY(today);
+        QVERIFY(waitFor([this] { return (item = GetWindow(today, GW_CHILD)) != 0; }));
+        QVERIFY(waitFor(programRuns));
+        QVERIFY(waitFor([this] { return (program = GetWindow(item, GW_CHILD)) != 0; }));
+        QCOMPARE(GetParent(program), item);
+        // The item gives the program the screen's width and the height left to it.
+        QVERIFY(waitFor([this] { return rectOf(program).width() == 480 && rectOf(program).height() > 300; }));
+    }
+
+    void theSampleWidgetsShowAndAnswerATap()
+    {
+        QScreen *display = QGuiApplication::primaryScreen();
+        QImage before;
+        QVERIFY(waitFor([&] {
+            before = display->grabWindow(screen).toImage().copy(kCaption);
+            // The caption is drawn in white on the board's dark background.
+            for (int y = 0; y < before.height(); ++y) {
+                for (int x = 0; x < before.width(); ++x) {
+                    if (qGray(before.pixel(x, y)) > 200)
+                        return true;
+                }
+            }
+            return false;
+        }));
+
+        tap(screen, kClock);
+        QVERIFY(waitFor([&] { return display->grabWindow(screen).toImage().copy(kCaption) != before; }, 10000));
+        QVERIFY(BoxJournalReader::boxes().isEmpty());
+    }
+
+    void closingTheTodayScreenEndsTheProgram()
+    {
+        QCOMPARE(QProcess::execute(QStringLiteral(DEVICE_SHELL), {"quit"}), 0);
+        QVERIFY(shell.waitForFinished(10000));
+        QVERIFY(waitFor([] { return !programRuns(); }, 15000));
+    }
+
+private:
+    QProcess shell;
+    HWND screen = 0;
+    HWND today = 0;
+    HWND item = 0;
+    HWND program = 0;
+};
+
+QTEST_MAIN(tst_System)
+#include "tst_system.moc"
