@@ -1,6 +1,27 @@
 #include "AppContainer.h"
 
+#include "ItemWindowWatch.h"
+
+#include <NativeEvent.h>
 #include <ShellLib.h>
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QWindow>
+
+namespace {
+
+const UINT ProgramSizeMessage = WM_USER + 1;
+const UINT FullscreenStateMessage = WM_USER + 2;
+
+// Qt's requests go out on its own X connection; one round trip makes them
+// done before the platform layer or another process looks at the window.
+void syncWithServer()
+{
+    QGuiApplication::sync();
+}
+
+} // namespace
 
 AppContainer::AppContainer(HWND parent, HINSTANCE)
     : QWidget(nullptr, Qt::FramelessWindowHint)
@@ -14,12 +35,31 @@ AppContainer::AppContainer(HWND parent, HINSTANCE)
     , sipButton(FindWindowW(u"MS_SIPBUTTON", nullptr))
     , desktopWindow(FindWindowW(u"DesktopExplorerWindow", nullptr))
     , desktopMenuBar(SHFindMenuBar(desktopWindow))
+    , itemHandle(nullptr)
+    , screenHandle(nullptr)
+    , itemWatch(nullptr)
 {
-    // Embedding into the item window comes with the host window's own work.
+    if (!parent)
+        return;
     parentWindow = parent;
+    // A window shown as a top level first and reparented later stays
+    // invisible under a window manager: embed before the first show. The
+    // layer reads styles of windows under the device screen only, so the
+    // style is kept once the window is there.
+    embedIn(parentWindow);
+    savedStyle = GetWindowLongW(HWND(winId()), GWL_STYLE);
+    setStyle(WS_CHILD);
+    itemWatch = new ItemWindowWatch(parentWindow, [] { QCoreApplication::quit(); });
 }
 
-AppContainer::~AppContainer() = default;
+AppContainer::~AppContainer()
+{
+    delete itemWatch;
+    // The native window goes first: the stand-ins are its parents in Qt's tree.
+    destroy();
+    delete itemHandle;
+    delete screenHandle;
+}
 
 void AppContainer::show()
 {
@@ -29,13 +69,139 @@ void AppContainer::show()
     QWidget::show();
 }
 
-void AppContainer::setFullscreen(bool on)
+void AppContainer::embedIn(HWND window)
 {
-    fullscreen = on;
+    winId();
+    const bool toScreen = window == GetDesktopWindow();
+    QWindow *&handle = toScreen ? screenHandle : itemHandle;
+    if (!handle)
+        handle = QWindow::fromWinId(WId(window));
+    if (!handle || !windowHandle())
+        return;
+    windowHandle()->setParent(handle);
+    if (toScreen)
+        setGeometry(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    else
+        move(0, 0);
+    syncWithServer();
 }
 
+// The visibility bits of a style follow the window's mapping, which Qt owns.
+void AppContainer::setStyle(LONG style)
+{
+    const HWND own = HWND(winId());
+    const DWORD visible = DWORD(GetWindowLongW(own, GWL_STYLE)) & WS_VISIBLE;
+    SetWindowLongW(own, GWL_STYLE, LONG((DWORD(style) & ~WS_VISIBLE) | visible));
+}
+
+void AppContainer::showShellWindows(int command)
+{
+    for (HWND window : {taskBar, sipButton, desktopWindow, desktopMenuBar})
+        ShowWindow(window, command);
+}
+
+void AppContainer::setFullscreen(bool on)
+{
+    const HWND own = HWND(winId());
+    if (on && !fullscreen) {
+        setStyle(savedStyle);
+        embedIn(GetDesktopWindow());
+        setWindowState(windowState() ^ Qt::WindowFullScreen);
+        syncWithServer();
+        SetForegroundWindow(own);
+        showShellWindows(SW_HIDE);
+        emit wresized(size());
+    } else if (!on && fullscreen && parentWindow) {
+        showShellWindows(SW_SHOW);
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
+        setStyle(WS_CHILD);
+        embedIn(parentWindow);
+        SetForegroundWindow(parentWindow);
+    }
+    fullscreen = on;
+    if (parentWindow) {
+        syncWithServer();
+        PostMessageW(parentWindow, FullscreenStateMessage, on ? 1 : 0, 0);
+    }
+}
+
+bool AppContainer::nativeEvent(const QByteArray &eventType, void *message, long *result)
+{
+    MSG msg;
+    if (eventType != "xcb_generic_event_t" || !XcbEventToMsg(message, &msg) || msg.hwnd != HWND(winId()))
+        return false;
+    switch (msg.message) {
+    case WM_DESTROY:
+        if (fullscreen)
+            return false;
+        QCoreApplication::quit();
+        *result = 0;
+        return true;
+    case WM_SETFOCUS:
+        if (fullscreen && !QApplication::activeModalWidget()) {
+            showShellWindows(SW_HIDE);
+            return false;
+        }
+        {
+            QFocusEvent focusIn(QEvent::FocusIn,
+                                GetKeyState(VK_SHIFT) < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            QCoreApplication::sendEvent(this, &focusIn);
+        }
+        if (fullscreen)
+            showShellWindows(SW_SHOW);
+        return false;
+    case WM_KILLFOCUS:
+        if (fullscreen)
+            showShellWindows(SW_SHOW);
+        return false;
+    case ProgramSizeMessage: {
+        emit wresized(QSize(LOWORD(msg.lParam), HIWORD(msg.lParam)));
+        const HWND foreground = GetForegroundWindow();
+        if (fullscreen && (foreground == GetDesktopWindow() || foreground == msg.hwnd))
+            showShellWindows(SW_HIDE);
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+// Nothing installs this filter: on a box that is shown it hides the
+// container, and nothing shows it again. Where the steps would delete the
+// container on close, they do not: the program holds it on its stack.
 bool AppContainer::eventFilter(QObject *watched, QEvent *event)
 {
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (fullscreen || !widget)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Show:
+        if (widget->isWindow()) {
+            saveFocus();
+            hide();
+            if (widget->isModal() && IsWindowEnabled(parentWindow)) {
+                EnableWindow(parentWindow, FALSE);
+                reenableParent = true;
+            }
+        }
+        break;
+    case QEvent::Hide:
+        if (reenableParent) {
+            EnableWindow(parentWindow, TRUE);
+            reenableParent = false;
+        }
+        resetFocus();
+        break;
+    case QEvent::Close:
+        SetActiveWindow(parentWindow);
+        break;
+    case QEvent::WindowDeactivate:
+        if (widget->isModal() && widget->isHidden())
+            BringWindowToTop(parentWindow);
+        break;
+    default:
+        break;
+    }
     return QObject::eventFilter(watched, event);
 }
 

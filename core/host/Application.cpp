@@ -348,18 +348,54 @@ bool Application::unloadTranslator(QString prefix)
 
 void Application::focusChanged()
 {
+    const HWND foreground = GetForegroundWindow();
+    QWidget *modal = QApplication::activeModalWidget();
+    active = foreground == outermostWindow || foreground == HWND(container->winId())
+        || (modal && foreground == HWND(modal->winId()));
+    if (!active) {
+        engine.Suspend();
+        return;
+    }
+    if (isFullscreen) {
+        SetForegroundWindow(HWND(container->winId()));
+        // A dialog keeps the task bar.
+        if (modal)
+            ShowWindow(FindWindowW(u"HHTaskBar", nullptr), SW_SHOW);
+    } else if (hideTray && taskBar) {
+        moveTaskBar(GetSystemMetrics(SM_CYSCREEN));
+    }
+    engine.Resume();
 }
 
-void Application::showHideSIP(bool)
+void Application::showHideSIP(bool show)
 {
+    SIPINFO info = {};
+    info.cbSize = sizeof(SIPINFO);
+    SHSipInfo(SPI_GETSIPINFO, 0, &info, 0);
+    info.cbSize = sizeof(SIPINFO);
+    info.fdwFlags = show ? SIPF_ON : 0;
+    SHSipInfo(SPI_SETSIPINFO, 0, &info, 0);
 }
 
 void Application::configChanged()
 {
+    const bool hide = QSettings().value(QStringLiteral("main/hideTray"), true).toBool();
+    if (hide) {
+        if (!hideTray && taskBar)
+            moveTaskBar(GetSystemMetrics(SM_CYSCREEN));
+    } else if (hideTray && !isFullscreen && taskBar) {
+        moveTaskBar(taskBarRect.top);
+    }
+    hideTray = hide;
 }
 
-void Application::setFullscreen(bool)
+void Application::setFullscreen(bool on)
 {
+    if (on == isFullscreen || !hostedOnToday)
+        return;
+    isFullscreen = on;
+    fullscreenChangePending = true;
+    container->setFullscreen(on);
 }
 
 bool Application::fullscreen()

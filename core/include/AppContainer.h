@@ -8,6 +8,9 @@
 #include <QSize>
 #include <QWidget>
 
+class ItemWindowWatch;
+class QWindow;
+
 // The program's top-level widget, the host of the application view.
 class KELVANE_EXPORT AppContainer : public QWidget
 {
@@ -25,10 +28,14 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
 private:
     void saveFocus();
     void resetFocus();
+    void embedIn(HWND window);
+    void setStyle(LONG style);
+    void showShellWindows(int command);
 
     HWND parentWindow;
     HWND savedFocus;
@@ -40,6 +47,11 @@ private:
     HWND sipButton;
     HWND desktopWindow;
     HWND desktopMenuBar;
+
+    // Qt's stand-ins for the windows the container is embedded in.
+    QWindow *itemHandle;
+    QWindow *screenHandle;
+    ItemWindowWatch *itemWatch;
 };
 
 #endif

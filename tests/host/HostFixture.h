@@ -18,6 +18,7 @@ class ApplicationTestAccess
 public:
     static RenderEngine &engine(Application *a) { return a->engine; }
     static bool initialized(Application *a) { return a->initialized; }
+    static bool hideTray(Application *a) { return a->hideTray; }
     static const QHash<QString, IProvider *> &providers(Application *a) { return a->providers; }
     static FunctionExecutionThread *commandThread(Application *a) { return a->commandThread; }
     static bool draining(Application *a)
@@ -68,10 +69,10 @@ public:
         out << "</Providers>\n";
     }
 
-    Application *start()
+    Application *start(HWND parent = 0)
     {
         RenderEngine::setAppPath(appDir);
-        container = new AppContainer(0, 0);
+        container = new AppContainer(parent, 0);
         container->show();
         app = new Application(container);
         return app;
