@@ -372,6 +372,18 @@ extern "C" BOOL SetWindowPos(HWND window, HWND insertAfter, int x0, int y0, int 
 {
     if (!isDeviceWindow(window) || window == XConnection::deviceScreen())
         return FALSE;
+    // The phone sends WM_SIZE for every sizing call, while X reports only
+    // changes: a window of ours that keeps its size gets the message here.
+    bool sameSize = false;
+    LocalWindows::Window local;
+    if (!(flags & SWP_NOSIZE) && LocalWindows::find(window, local) && local.thread == std::this_thread::get_id()) {
+        int oldX = 0;
+        int oldY = 0;
+        int oldWidth = 0;
+        int oldHeight = 0;
+        sameSize = geometry(window, oldX, oldY, oldWidth, oldHeight) && oldWidth == std::max(width, 1)
+            && oldHeight == std::max(height, 1);
+    }
     uint16_t mask = 0;
     uint32_t values[5];
     int count = 0;
@@ -396,6 +408,8 @@ extern "C" BOOL SetWindowPos(HWND window, HWND insertAfter, int x0, int y0, int 
     if (flags & SWP_HIDEWINDOW)
         setMapped(window, false);
     xcb_flush(x());
+    if (sameSize)
+        SendMessageW(window, WM_SIZE, 0, MAKELONG(width, height));
     return TRUE;
 }
 

@@ -121,10 +121,10 @@ private slots:
         QImage before;
         QVERIFY(waitFor([&] {
             before = display->grabWindow(screen).toImage().copy(kCaption);
-            // The caption is drawn in white on the board's dark background.
+            // The caption is drawn in dark grey on the view's white.
             for (int y = 0; y < before.height(); ++y) {
                 for (int x = 0; x < before.width(); ++x) {
-                    if (qGray(before.pixel(x, y)) > 200)
+                    if (qGray(before.pixel(x, y)) < 80)
                         return true;
                 }
             }
