@@ -168,9 +168,14 @@ LRESULT ItemWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
         return 0;
     case ProgramWindowMessage:
-        OnProgramWindowKnown(HWND(wParam));
+        // Any X client can post: only a window inside the item is the program.
+        // The X server answers this, so it cannot be forged.
+        if (wParam && GetParent(HWND(wParam)) == window)
+            OnProgramWindowKnown(HWND(wParam));
         return 0;
     case FullscreenStateMessage:
+        if (!TodayItemState::programWindow || GetMessageSender() != TodayItemState::programWindow)
+            return 0;
         TodayItemState::fullscreen = wParam != 0;
         if (TodayItemState::programWindow) {
             if (TodayItemState::fullscreen)

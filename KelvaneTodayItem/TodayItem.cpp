@@ -8,6 +8,7 @@
 #include <WinReg.h>
 #include <WinUser.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -51,6 +52,35 @@ bool programRunning()
     }
     CloseToolhelp32Snapshot(snapshot);
     return found;
+}
+
+const WCHAR kProgramFile[] = u"\\KVLX.exe";
+
+// The install directory from "AppPath". A value that cannot be read, or that
+// leaves no room for the program's name in a path, is reported and starts
+// nothing.
+bool readInstallDirectory(std::u16string &directory)
+{
+    HKEY key = 0;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Kelvanix", 0, 0, &key) != ERROR_SUCCESS)
+        return false;
+    WCHAR path[MAX_PATH];
+    std::memset(path, 0, sizeof path);
+    DWORD size = sizeof path;
+    LONG error = RegQueryValueExW(key, u"AppPath", nullptr, nullptr, reinterpret_cast<BYTE *>(path), &size);
+    RegCloseKey(key);
+    const size_t programLength = sizeof kProgramFile / sizeof(WCHAR) - 1;
+    if (error == ERROR_SUCCESS) {
+        // The value need not carry its terminator: look no further than the buffer.
+        directory.assign(path, std::find(path, path + MAX_PATH, WCHAR(0)));
+        if (directory.size() + programLength >= MAX_PATH)
+            error = ERROR_MORE_DATA;
+    }
+    if (error != ERROR_SUCCESS) {
+        MessageBoxW(0, (u"Oops " + decimal(int(error))).c_str(), nullptr, MB_OK);
+        return false;
+    }
+    return true;
 }
 
 void computeTopOffset(HWND parent)
@@ -119,21 +149,10 @@ TODAY_ITEM_EXPORT HWND InitializeCustomItem(TODAYLISTITEM *item, HWND parent)
                         parent, nullptr, TodayItemState::instance, nullptr);
     item->cyp = DWORD(TodayItemState::defaultHeight);
 
-    WCHAR path[MAX_PATH];
-    std::memset(path, 0, sizeof path);
-    const std::u16string keyName = u"Software\\Kelvanix";
-    keyName.copy(path, keyName.size());
-    HKEY key = 0;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, 0, &key) == ERROR_SUCCESS) {
-        DWORD size = sizeof path;
-        const LONG error = RegQueryValueExW(key, u"AppPath", nullptr, nullptr, reinterpret_cast<BYTE *>(path), &size);
-        if (error != ERROR_SUCCESS)
-            MessageBoxW(0, (u"Oops " + decimal(int(error))).c_str(), nullptr, MB_OK);
-        RegCloseKey(key);
-    }
-    path[MAX_PATH - 1] = 0;
-
-    const std::u16string file = std::u16string(path) + u"\\KVLX.exe";
+    std::u16string installDirectory;
+    if (!readInstallDirectory(installDirectory))
+        return TodayItemState::itemWindow;
+    const std::u16string file = installDirectory + kProgramFile;
     const std::u16string arguments = u"-today " + decimal(int(TodayItemState::itemWindow)) + u" "
         + decimal(int(TodayItemState::instance));
 

@@ -67,7 +67,7 @@ int main(int argc, char *argv[])
             InstanceLock::setWindow(window);
             // The item must find the container already embedded when it reads the message.
             QGuiApplication::sync();
-            PostMessageW(parent, ProgramWindowMessage, WPARAM(window), 0);
+            PostMessageFromW(window, parent, ProgramWindowMessage, WPARAM(window), 0);
             qtApplication.exec();
         }
     } else {

@@ -121,7 +121,7 @@ void AppContainer::setFullscreen(bool on)
     fullscreen = on;
     if (parentWindow) {
         syncWithServer();
-        PostMessageW(parentWindow, FullscreenStateMessage, on ? 1 : 0, 0);
+        PostMessageFromW(own, parentWindow, FullscreenStateMessage, on ? 1 : 0, 0);
     }
 }
 
@@ -155,6 +155,9 @@ bool AppContainer::nativeEvent(const QByteArray &eventType, void *message, long 
             showShellWindows(SW_SHOW);
         return false;
     case ProgramSizeMessage: {
+        // Sizes come from the item window only; any X client could post one.
+        if (parentWindow && msg.sender != parentWindow)
+            return false;
         emit wresized(QSize(LOWORD(msg.lParam), HIWORD(msg.lParam)));
         const HWND foreground = GetForegroundWindow();
         if (fullscreen && (foreground == GetDesktopWindow() || foreground == msg.hwnd))

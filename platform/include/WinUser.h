@@ -110,6 +110,9 @@ struct MSG {
     LPARAM lParam;
     DWORD time;
     POINT pt;
+    // The window that posted the message when the poster named one, else 0.
+    // The poster writes it: it tells honest peers apart, it proves nothing.
+    HWND sender;
 };
 typedef MSG *LPMSG;
 
@@ -178,7 +181,12 @@ KELVANE_PLATFORM_EXPORT BOOL BringWindowToTop(HWND window);
 KELVANE_PLATFORM_EXPORT short GetKeyState(int key);
 KELVANE_PLATFORM_EXPORT int GetSystemMetrics(int index);
 
+// Posts with the window whose procedure runs on this thread as the sender.
 KELVANE_PLATFORM_EXPORT BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Posts naming the given window as the sender (for windows the layer did not create).
+KELVANE_PLATFORM_EXPORT BOOL PostMessageFromW(HWND sender, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The sender of the message whose procedure runs on this thread, 0 when none.
+KELVANE_PLATFORM_EXPORT HWND GetMessageSender();
 KELVANE_PLATFORM_EXPORT LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 KELVANE_PLATFORM_EXPORT BOOL GetMessageW(LPMSG message, HWND window, UINT first, UINT last);
 KELVANE_PLATFORM_EXPORT BOOL PeekMessageW(LPMSG message, HWND window, UINT first, UINT last, UINT remove);

@@ -116,7 +116,7 @@ extern "C" BOOL PeekMessageW(LPMSG message, HWND window, UINT first, UINT last, 
 
 extern "C" void PostQuitMessage(int exitCode)
 {
-    MessageLoop::deliver(std::this_thread::get_id(), MSG{0, WM_QUIT, WPARAM(exitCode), 0, GetTickCount(), {0, 0}});
+    MessageLoop::deliver(std::this_thread::get_id(), MSG{0, WM_QUIT, WPARAM(exitCode), 0, GetTickCount(), {0, 0}, 0});
 }
 
 extern "C" BOOL TranslateMessage(const MSG *)

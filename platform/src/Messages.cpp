@@ -6,7 +6,37 @@
 
 #include <cstdlib>
 
+namespace {
+
+// The window whose procedure runs on this thread, and the sender of its message.
+thread_local HWND runningWindow = 0;
+thread_local HWND runningSender = 0;
+
+LRESULT runProcedure(WNDPROC proc, HWND window, HWND sender, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const HWND outerWindow = runningWindow;
+    const HWND outerSender = runningSender;
+    runningWindow = window;
+    runningSender = sender;
+    const LRESULT result = proc(window, message, wParam, lParam);
+    runningWindow = outerWindow;
+    runningSender = outerSender;
+    return result;
+}
+
+} // namespace
+
+extern "C" HWND GetMessageSender()
+{
+    return runningSender;
+}
+
 extern "C" BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return PostMessageFromW(runningWindow, window, message, wParam, lParam);
+}
+
+extern "C" BOOL PostMessageFromW(HWND sender, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     xcb_connection_t *x = XConnection::connection();
     if (!x || !window) {
@@ -23,7 +53,7 @@ extern "C" BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lP
     event.data.data32[0] = message;
     event.data.data32[1] = uint32_t(wParam);
     event.data.data32[2] = uint32_t(lParam);
-    event.data.data32[3] = 0;
+    event.data.data32[3] = sender;
     const xcb_void_cookie_t cookie =
         xcb_send_event_checked(x, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
     if (xcb_generic_error_t *error = xcb_request_check(x, cookie)) {
@@ -38,7 +68,7 @@ extern "C" LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM
 {
     LocalWindows::Window record;
     if (LocalWindows::find(window, record) && record.thread == std::this_thread::get_id())
-        return record.proc(window, message, wParam, lParam);
+        return runProcedure(record.proc, window, runningWindow, message, wParam, lParam);
     // Another thread or process cannot be called here: the message is posted
     // and its result is not known.
     PostMessageW(window, message, wParam, lParam);
@@ -56,7 +86,8 @@ extern "C" LRESULT DispatchMessageW(const MSG *message)
     LocalWindows::Window record;
     if (!LocalWindows::find(message->hwnd, record))
         return 0;
-    const LRESULT result = record.proc(message->hwnd, message->message, message->wParam, message->lParam);
+    const LRESULT result =
+        runProcedure(record.proc, message->hwnd, message->sender, message->message, message->wParam, message->lParam);
     if (message->message == WM_DESTROY)
         LocalWindows::remove(message->hwnd);
     return result;

@@ -140,7 +140,7 @@ bool takeDue(MSG &message)
         if (timer.thread != std::this_thread::get_id() || !isDue(timer.due, now))
             continue;
         timer.due = now + timer.ms;
-        message = MSG{timer.window, WM_TIMER, timer.id, LPARAM(timer.proc), now, {0, 0}};
+        message = MSG{timer.window, WM_TIMER, timer.id, LPARAM(timer.proc), now, {0, 0}, 0};
         return true;
     }
     return false;

@@ -161,7 +161,7 @@ bool queryTree(HWND window, HWND &parent, std::vector<HWND> &children)
 
 bool decode(const xcb_generic_event_t *event, MSG &message)
 {
-    message = MSG{0, WM_NULL, 0, 0, GetTickCount(), {0, 0}};
+    message = MSG{0, WM_NULL, 0, 0, GetTickCount(), {0, 0}, 0};
     switch (event->response_type & 0x7f) {
     case XCB_CLIENT_MESSAGE: {
         const auto *client = reinterpret_cast<const xcb_client_message_event_t *>(event);
@@ -171,6 +171,7 @@ bool decode(const xcb_generic_event_t *event, MSG &message)
         message.message = client->data.data32[0];
         message.wParam = WPARAM(client->data.data32[1]);
         message.lParam = LPARAM(int32_t(client->data.data32[2]));
+        message.sender = HWND(client->data.data32[3]);
         return true;
     }
     case XCB_EXPOSE: {

@@ -10,6 +10,7 @@
 #include <WinUser.h>
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -28,7 +29,7 @@ QList<MSG> programMessages;
 LRESULT programProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message >= WM_USER)
-        programMessages << MSG{window, message, wParam, lParam, 0, {0, 0}};
+        programMessages << MSG{window, message, wParam, lParam, 0, {0, 0}, GetMessageSender()};
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -63,6 +64,20 @@ HWND create(const char16_t *className, DWORD style, HWND parent, int x, int y, i
 {
     return CreateWindowExW(0, className, className, style | WS_VISIBLE, x, y, width, height, parent, nullptr, 0,
                            nullptr);
+}
+
+bool programRuns()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS | TH32CS_SNAPNOHEAPS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    bool found = false;
+    PROCESSENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        found = found || QString::fromUtf16(entry.szExeFile) == QLatin1String("KVLX.exe");
+    CloseToolhelp32Snapshot(snapshot);
+    return found;
 }
 
 QSize sizeOf(LPARAM lParam)
@@ -113,8 +128,8 @@ private slots:
         taskBar = create(u"HHTaskBar", 0, 0, 0, 0, 480, kTaskBarHeight);
         menuBar = create(u"menu_worker", 0, 0, 0, 640 - kMenuBarHeight, 480, kMenuBarHeight);
         DeviceShell::setMenuBar(desktop, menuBar);
-        program = create(u"Program", 0, 0, 0, 0, 10, 10);
-        QVERIFY(desktop && today && taskBar && menuBar && program);
+        outsider = create(u"Program", 0, 0, 0, 0, 10, 10);
+        QVERIFY(desktop && today && taskBar && menuBar && outsider);
 
         library = LoadLibraryW(QString(TODAY_ITEM_LIBRARY).toStdU16String().c_str());
         QVERIFY(library);
@@ -128,6 +143,8 @@ private slots:
 
     void init()
     {
+        // A program started by the previous case may still be writing.
+        QTRY_VERIFY_WITH_TIMEOUT(!programRuns(), 10000);
         BoxJournalReader::clear();
         programMessages.clear();
         QFile::remove(argsFile());
@@ -157,6 +174,14 @@ private slots:
         QVERIFY(BoxJournalReader::boxes().isEmpty());
     }
 
+    void programWindowOutsideTheItemIsIgnored()
+    {
+        HWND item = start();
+        QVERIFY(PostMessageW(item, ProgramWindowMessage, WPARAM(outsider), 0));
+        pump(100);
+        QVERIFY(programMessages.isEmpty());
+    }
+
     // Without a scroll bar to remove, the program is sized at once, less the
     // task bar and the menu bar at the bottom of the screen.
     void programWindowIsSizedAtOnce()
@@ -182,7 +207,14 @@ private slots:
         HWND item = start();
         QVERIFY(PostMessageW(item, ProgramWindowMessage, WPARAM(program), 0));
         QVERIFY(pumpUntilMessages(1));
-        QVERIFY(PostMessageW(item, FullscreenStateMessage, 1, 0));
+        // Only the program itself switches the item to full screen.
+        QVERIFY(PostMessageFromW(outsider, item, FullscreenStateMessage, 1, 0));
+        pump(50);
+        SendMessageW(item, WM_SIZE, 0, 0);
+        pump(50);
+        QCOMPARE(programMessages.size(), 1);
+
+        QVERIFY(PostMessageFromW(program, item, FullscreenStateMessage, 1, 0));
         pump(50);
         QCOMPARE(GetForegroundWindow(), program);
         SendMessageW(item, WM_SIZE, 0, 0);
@@ -191,7 +223,7 @@ private slots:
         QCOMPARE(sizeOf(programMessages[1].lParam), QSize(480, 640));
         QCOMPARE(sizeOf(programMessages[2].lParam), QSize(480, 640));
 
-        QVERIFY(PostMessageW(item, FullscreenStateMessage, 0, 0));
+        QVERIFY(PostMessageFromW(program, item, FullscreenStateMessage, 0, 0));
         pump(50);
         QCOMPARE(programMessages.size(), 3);
     }
@@ -227,15 +259,54 @@ private slots:
         QCOMPARE(options(0, WM_CLOSE, 0, 0), BOOL(FALSE));
     }
 
-    void missingInstallDirectoryShowsOops()
+    void unusableInstallDirectoryShowsOopsAndStartsNothing_data()
     {
-        setAppPath(QString());
-        start();
+        QTest::addColumn<QString>("appPath");
+        QTest::addColumn<int>("error");
+        QTest::newRow("missing") << QString() << int(ERROR_FILE_NOT_FOUND);
+        QTest::newRow("longer than the buffer") << QString(300, 'd') << int(ERROR_MORE_DATA);
+        QTest::newRow("no room for the program") << QString(255, 'd') << int(ERROR_MORE_DATA);
+    }
+
+    void unusableInstallDirectoryShowsOopsAndStartsNothing()
+    {
+        QFETCH(QString, appPath);
+        QFETCH(int, error);
+        setAppPath(appPath);
+        QVERIFY(start());
         setAppPath(install.path());
         const QList<JournalBox> boxes = BoxJournalReader::boxes();
         QCOMPARE(boxes.size(), 1);
-        QCOMPARE(boxes[0].text, QStringLiteral("Oops %1").arg(ERROR_FILE_NOT_FOUND));
+        QCOMPARE(boxes[0].text, QStringLiteral("Oops %1").arg(error));
         QCOMPARE(boxes[0].caption, QString());
+        QTest::qWait(100);
+        QVERIFY(!QFile::exists(argsFile()));
+    }
+
+    void longInstallDirectoryIsReadWhole()
+    {
+        QTemporaryDir deep;
+        QString folder = deep.path();
+        while (folder.size() < 200)
+            folder += "/" + QString(20, 'x');
+        folder = folder.left(200);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(QStringLiteral(FAKE_KVLX), folder + "/KVLX.exe"));
+        setAppPath(folder);
+        HWND item = start();
+        setAppPath(install.path());
+        QCOMPARE(startedWith(), QString("-today %1 %2").arg(int(item)).arg(int(library)));
+        QVERIFY(BoxJournalReader::boxes().isEmpty());
+    }
+
+    void itemHeightIsTheLargerScreenSide()
+    {
+        DeviceShell::resizeScreen(320, 240);
+        QTRY_COMPARE(GetSystemMetrics(SM_CXSCREEN), 320);
+        start();
+        DeviceShell::resizeScreen(480, 640);
+        QTRY_COMPARE(GetSystemMetrics(SM_CXSCREEN), 480);
+        QCOMPARE(record.cyp, DWORD(320));
     }
 
     void waitsForAnOldProgramThenGivesUp()
@@ -271,12 +342,15 @@ private slots:
     }
 
 private:
+    // Starts an item; the program's window, as it embeds itself, is a child of it.
     HWND start()
     {
         record = {};
         record.fEnabled = TRUE;
         record.hinstDLL = library;
-        return initialize(&record, today);
+        const HWND item = initialize(&record, today);
+        program = item ? create(u"Program", WS_CHILD, item, 0, 0, 10, 10) : 0;
+        return item;
     }
 
     QString argsFile() const { return qEnvironmentVariable("KELVANE_TEST_SCRATCH") + "/kvlx-args.txt"; }
@@ -298,6 +372,7 @@ private:
     HWND taskBar = 0;
     HWND menuBar = 0;
     HWND program = 0;
+    HWND outsider = 0;
     HMODULE library = 0;
     PFNCUSTOMINITIALIZEITEM initialize = nullptr;
     PFNCUSTOMOPTIONSDLGPROC options = nullptr;

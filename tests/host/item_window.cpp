@@ -58,11 +58,13 @@ void command(const std::string &line, HWND item)
         unsigned long window = item;
         in >> window;
         DestroyWindow(HWND(window));
-    } else if (word == "size") {
+    } else if (word == "size" || word == "forged-size") {
+        // A forged size names no sender, as any X client could post it.
         unsigned long window = 0;
         int width = 0, height = 0;
         in >> window >> width >> height;
-        PostMessageW(HWND(window), WM_USER + 1, 0, MAKELONG(width, height));
+        const HWND sender = word == "size" ? item : 0;
+        PostMessageFromW(sender, HWND(window), WM_USER + 1, 0, MAKELONG(width, height));
     } else if (word == "shift") {
         in >> word;
         pressShift(word == "down");

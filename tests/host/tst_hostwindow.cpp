@@ -233,6 +233,19 @@ private slots:
         QCOMPARE(resized.at(0).at(0).toSize(), QSize(width, height));
     }
 
+    void sizeFromAnotherSenderIsIgnored()
+    {
+        ItemProcess item;
+        AppContainer container(item.item, 0);
+        container.show();
+        QSignalSpy resized(&container, &AppContainer::wresized);
+        const QByteArray window = QByteArray::number(qulonglong(own(&container)));
+        item.send("forged-size " + window + " 100 100");
+        item.send("size " + window + " 240 268");
+        QTRY_COMPARE(resized.count(), 1);
+        QCOMPARE(resized.at(0).at(0).toSize(), QSize(240, 268));
+    }
+
     void destroyingTheItemWindowQuits()
     {
         ItemProcess item;

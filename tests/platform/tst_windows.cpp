@@ -38,7 +38,7 @@ QList<MSG> received;
 LRESULT recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message >= WM_USER || message == WM_DESTROY)
-        received << MSG{window, message, wParam, lParam, 0, {0, 0}};
+        received << MSG{window, message, wParam, lParam, 0, {0, 0}, GetMessageSender()};
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
