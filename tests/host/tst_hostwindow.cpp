@@ -233,13 +233,24 @@ private slots:
         QCOMPARE(resized.at(0).at(0).toSize(), QSize(width, height));
     }
 
-    void destroyingTheItemWindowQuits()
+    void embeddedWindowDestroyedQuits_data()
     {
+        QTest::addColumn<bool>("itemWindow");
+        QTest::newRow("item window") << true;
+        QTest::newRow("own window") << false;
+    }
+
+    // The item's window takes its child with it; the container's own window
+    // alone is enough as well.
+    void embeddedWindowDestroyedQuits()
+    {
+        QFETCH(bool, itemWindow);
         ItemProcess item;
         AppContainer container(item.item, 0);
         container.show();
         QTRY_VERIFY(IsWindowVisible(own(&container)));
-        item.process.write("destroy\n");
+        item.process.write(itemWindow ? QByteArray("destroy\n")
+                                      : "destroy " + QByteArray::number(qulonglong(own(&container))) + '\n');
         QVERIFY(loopQuits());
     }
 
