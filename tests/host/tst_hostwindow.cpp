@@ -357,10 +357,16 @@ private slots:
         ItemProcess item(topClass);
         HostFixture f;
         Application *app = f.start(item.item);
+        connect(f.container, &AppContainer::wresized, app, &Application::resizeApp);
+        app->resizeApp(QSize(480, 300));
         QSignalSpy resized(f.container, &AppContainer::wresized);
+        QSignalSpy changed(app, &IApplication::fullscreenChanged);
         app->setFullscreen(true);
         QCOMPARE(app->fullscreen(), switches);
         QCOMPARE(resized.count(), switches ? 1 : 0);
+        // The view takes the whole screen from the size the switch emits.
+        QCOMPARE(changed.count(), switches ? 1 : 0);
+        QCOMPARE(app->size(), switches ? QSize(480, 640) : QSize(480, 300));
         QCOMPARE(GetParent(own(f.container)), switches ? HWND(0) : item.item);
         QCOMPARE(item.waitFor("msg 1026", switches ? 5000 : 500), switches);
         // A request that changes nothing goes no further.
