@@ -42,6 +42,9 @@ AppContainer::AppContainer(HWND parent, HINSTANCE)
     if (!parent)
         return;
     parentWindow = parent;
+    // A number that names no window leaves an ordinary top-level window.
+    if (!IsWindow(parent))
+        return;
     // A window shown as a top level first and reparented later stays
     // invisible under a window manager: embed before the first show. The
     // layer reads styles of windows under the device screen only, so the

@@ -246,13 +246,24 @@ private slots:
         QCOMPARE(resized.at(0).at(0).toSize(), QSize(240, 268));
     }
 
-    void destroyingTheItemWindowQuits()
+    void embeddedWindowDestroyedQuits_data()
     {
+        QTest::addColumn<bool>("itemWindow");
+        QTest::newRow("item window") << true;
+        QTest::newRow("own window") << false;
+    }
+
+    // The item's window takes its child with it; the container's own window
+    // alone is enough as well.
+    void embeddedWindowDestroyedQuits()
+    {
+        QFETCH(bool, itemWindow);
         ItemProcess item;
         AppContainer container(item.item, 0);
         container.show();
         QTRY_VERIFY(IsWindowVisible(own(&container)));
-        item.process.write("destroy\n");
+        item.process.write(itemWindow ? QByteArray("destroy\n")
+                                      : "destroy " + QByteArray::number(qulonglong(own(&container))) + '\n');
         QVERIFY(loopQuits());
     }
 
@@ -359,10 +370,16 @@ private slots:
         ItemProcess item(topClass);
         HostFixture f;
         Application *app = f.start(item.item);
+        connect(f.container, &AppContainer::wresized, app, &Application::resizeApp);
+        app->resizeApp(QSize(480, 300));
         QSignalSpy resized(f.container, &AppContainer::wresized);
+        QSignalSpy changed(app, &IApplication::fullscreenChanged);
         app->setFullscreen(true);
         QCOMPARE(app->fullscreen(), switches);
         QCOMPARE(resized.count(), switches ? 1 : 0);
+        // The view takes the whole screen from the size the switch emits.
+        QCOMPARE(changed.count(), switches ? 1 : 0);
+        QCOMPARE(app->size(), switches ? QSize(480, 640) : QSize(480, 300));
         QCOMPARE(GetParent(own(f.container)), switches ? HWND(0) : item.item);
         QCOMPARE(item.waitFor("msg 1026", switches ? 5000 : 500), switches);
         // A request that changes nothing goes no further.
