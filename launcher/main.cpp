@@ -6,6 +6,7 @@
 #include <WinUser.h>
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
 
 #include <climits>
@@ -55,6 +56,8 @@ int main(int argc, char *argv[])
         return 0;
 
     QApplication qtApplication(argc, argv);
+    // Qt reports every message of the item as an unknown client message.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.xcb.warning=false"));
     if (argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("-today")) {
         const HWND parent = HWND(handleArgument(argc, argv, 2));
         const HINSTANCE itemInstance = HINSTANCE(handleArgument(argc, argv, 3));
