@@ -1,4 +1,5 @@
 #include "BoxJournalReader.h"
+#include "ProgramProcesses.h"
 
 #include <DeviceShell.h>
 #include <Modules.h>
@@ -64,20 +65,6 @@ HWND create(const char16_t *className, DWORD style, HWND parent, int x, int y, i
 {
     return CreateWindowExW(0, className, className, style | WS_VISIBLE, x, y, width, height, parent, nullptr, 0,
                            nullptr);
-}
-
-bool programRuns()
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS | TH32CS_SNAPNOHEAPS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return false;
-    bool found = false;
-    PROCESSENTRY32 entry;
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        found = found || QString::fromUtf16(entry.szExeFile) == QLatin1String("KVLX.exe");
-    CloseToolhelp32Snapshot(snapshot);
-    return found;
 }
 
 QSize sizeOf(LPARAM lParam)

@@ -1,4 +1,5 @@
 #include "BoxJournalReader.h"
+#include "ProgramProcesses.h"
 
 #include <TlHelp32.h>
 #include <WinUser.h>
@@ -18,20 +19,6 @@ namespace {
 // The sample board: the clock picture, and the caption it rewrites.
 const QPoint kClock(20 + 120 + 48, 40 + 48);
 const QRect kCaption(20, 160, 440, 30);
-
-bool programRuns()
-{
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS | TH32CS_SNAPNOHEAPS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return false;
-    bool found = false;
-    PROCESSENTRY32 entry;
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
-        found = found || QString::fromUtf16(entry.szExeFile) == QLatin1String("KVLX.exe");
-    CloseToolhelp32Snapshot(snapshot);
-    return found;
-}
 
 template <typename Condition>
 bool waitFor(Condition condition, int timeoutMs = 30000)
