@@ -1,13 +1,12 @@
 #include <AppContainer.h>
 #include <Application.h>
+#include <MessageBoxes.h>
 
-#include <BoxJournal.h>
 #include <InstanceLock.h>
 #include <WinUser.h>
 
 #include <QApplication>
 #include <QLoggingCategory>
-#include <QMessageBox>
 
 #include <climits>
 #include <unistd.h>
@@ -40,14 +39,6 @@ int handleArgument(int argc, char **argv, int index)
     return ok ? value : 0;
 }
 
-void showError(const QString &text)
-{
-    const QString title = QStringLiteral("Error");
-    if (BoxJournal::append(BoxJournal::Kind::Information, title.toStdU16String(), text.toStdU16String()))
-        return;
-    QMessageBox::information(nullptr, title, text, QMessageBox::Ok);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -74,7 +65,8 @@ int main(int argc, char *argv[])
             qtApplication.exec();
         }
     } else {
-        showError(QCoreApplication::translate("KVLX", "This application only works as a today plugin."));
+        MessageBoxes::information(QStringLiteral("Error"),
+                                  QCoreApplication::translate("KVLX", "This application only works as a today plugin."));
     }
     return 0;
 }

@@ -4,20 +4,11 @@
 
 #include <QMessageBox>
 
-namespace {
-
-std::u16string toUtf16(const QString &text)
-{
-    return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
-}
-
-} // namespace
-
 namespace MessageBoxes {
 
 void information(const QString &title, const QString &text)
 {
-    if (BoxJournal::append(BoxJournal::Kind::Information, toUtf16(title), toUtf16(text)))
+    if (BoxJournal::append(BoxJournal::Kind::Information, title.toStdU16String(), text.toStdU16String()))
         return;
     QMessageBox::information(nullptr, title, text, QMessageBox::Ok);
 }
@@ -25,7 +16,7 @@ void information(const QString &title, const QString &text)
 void critical(const QString &title, const QString &text, bool maximized)
 {
     const auto kind = maximized ? BoxJournal::Kind::CriticalMaximized : BoxJournal::Kind::Critical;
-    if (BoxJournal::append(kind, toUtf16(title), toUtf16(text)))
+    if (BoxJournal::append(kind, title.toStdU16String(), text.toStdU16String()))
         return;
     QMessageBox box(QMessageBox::Critical, title, text);
     if (maximized)

@@ -11,15 +11,10 @@ class tst_ObjectRegistry : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QString appDir = QStringLiteral(KELVANE_APP_DIR);
-        RenderEngine::setAppPath(appDir);
-    }
     void init()
     {
         BoxJournalReader::clear();
-        engine = new RenderEngine();
+        engine = newTestEngine();
     }
     void cleanup()
     {

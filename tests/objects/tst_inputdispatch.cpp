@@ -139,9 +139,7 @@ private slots:
         config.close();
         qputenv("ALSA_CONFIG_PATH", QByteArray("/usr/share/alsa/alsa.conf:") + config.fileName().toLocal8Bit());
 
-        QString appDir = QStringLiteral(KELVANE_APP_DIR);
-        RenderEngine::setAppPath(appDir);
-        engine = new RenderEngine();
+        engine = newTestEngine();
         engine->scene.setSceneRect(0, 0, 480, 640);
     }
     void cleanupTestCase() { delete engine; }

@@ -15,15 +15,10 @@ class tst_KlObject : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QString appDir = QStringLiteral(KELVANE_APP_DIR);
-        RenderEngine::setAppPath(appDir);
-    }
     void init()
     {
         BoxJournalReader::clear();
-        engine = new RenderEngine();
+        engine = newTestEngine();
         group = newBoundRect(*engine, "group", QRectF(0, 0, 100, 50));
         object = newBoundRect(*engine, "o", QRectF(0, 0, 10, 20), group);
     }

@@ -33,9 +33,7 @@ class tst_KlObjectSizes : public QObject
 private slots:
     void initTestCase()
     {
-        QString appDir = QStringLiteral(KELVANE_APP_DIR);
-        RenderEngine::setAppPath(appDir);
-        engine = new RenderEngine();
+        engine = newTestEngine();
     }
     void cleanupTestCase() { delete engine; }
     void cleanup()
