@@ -27,7 +27,7 @@ export KELVANE_TEST_SCRATCH="$scratch"
 
 if [ "$use_x11" -eq 1 ]; then
     exec 3>"$scratch/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
     xvfb_pid=$!
     tries=0
     while [ ! -s "$scratch/display" ]; do
