@@ -24,6 +24,10 @@ export XDG_CONFIG_HOME="$scratch/config"
 export XDG_RUNTIME_DIR="$scratch/runtime"
 export KELVANE_BOX_JOURNAL="$scratch/boxes.journal"
 export KELVANE_TEST_SCRATCH="$scratch"
+# Sanitizer builds: Qt's own start-up allocations outlive main, so leak
+# checking is asked for explicitly (ASAN_OPTIONS=detect_leaks=1).
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 
 if [ "$use_x11" -eq 1 ]; then
     exec 3>"$scratch/display"
