@@ -2,6 +2,7 @@
 
 #include "KlImage.h"
 #include "KlObject.h"
+#include "Sensor.h"
 #include "Vibrator.h"
 
 namespace {
@@ -142,7 +143,8 @@ void RenderEngine::Unload()
 
     delete vibrator;
     vibrator = nullptr;
-    // No orientation sensor is ever started yet, so there is none to delete.
+    delete sensor;
+    sensor = nullptr;
     sensorUsers = 0;
     // With sounds off the preloaded references were given back already.
     if (soundsOn) {

@@ -13,8 +13,9 @@ typedef void (*FARPROC)();
 #define DLL_PROCESS_ATTACH 1
 
 extern "C" {
-// A bare name is looked for beside the program first, then where the
-// system's loader looks; a path follows the path rules.
+// A bare name is looked for only in the device root's "lib" folder when it
+// has one; otherwise beside the program first, then where the system's
+// loader looks. A path follows the path rules.
 KELVANE_PLATFORM_EXPORT HMODULE LoadLibraryW(LPCWSTR name);
 KELVANE_PLATFORM_EXPORT FARPROC GetProcAddressW(HMODULE module, LPCWSTR name);
 KELVANE_PLATFORM_EXPORT BOOL FreeLibrary(HMODULE module);

@@ -150,6 +150,10 @@ KELVANE_PLATFORM_EXPORT BOOL UnregisterClassW(LPCWSTR className, HINSTANCE insta
 KELVANE_PLATFORM_EXPORT HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x,
                                              int y, int width, int height, HWND parent, HMENU menu,
                                              HINSTANCE instance, LPVOID parameter);
+// CreateWindowExW without an extended style.
+KELVANE_PLATFORM_EXPORT HWND CreateWindowW(LPCWSTR className, LPCWSTR title, DWORD style, int x, int y, int width,
+                                           int height, HWND parent, HMENU menu, HINSTANCE instance,
+                                           LPVOID parameter);
 KELVANE_PLATFORM_EXPORT BOOL DestroyWindow(HWND window);
 KELVANE_PLATFORM_EXPORT BOOL IsWindow(HWND window);
 KELVANE_PLATFORM_EXPORT HWND FindWindowW(LPCWSTR className, LPCWSTR title);

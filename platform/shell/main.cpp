@@ -5,7 +5,9 @@
 // shows the input panel on request: keys F1 (power off), F2 (power on),
 // F3 (turn) and F4 (input panel) in its windows, or its command line. Its
 // Today window shows the item library it is given and opens its options,
-// and it stands in for the G-sensor service (its event and its value).
+// and it stands in for the G-sensor service (SensorService).
+#include "SensorService.h"
+
 #include <BoxJournal.h>
 #include <DeviceShell.h>
 #include <Modules.h>
@@ -261,7 +263,7 @@ int run(int width, int height, const std::string &appPath, const std::string &to
         loadTodayItem(todayItem);
     SetTimer(0, kRefreshTimer, 2000, refreshItems);
 
-    HANDLE sensorService = CreateEventW(nullptr, TRUE, FALSE, u"HTC_GSENSOR_SERVICESTART");
+    SensorService::start();
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, u"system/events/notify/APIReady");
     SetEvent(ready);
     std::printf("screen %u\n", shell.screen);
@@ -273,7 +275,7 @@ int run(int width, int height, const std::string &appPath, const std::string &to
     for (TODAYLISTITEM &item : shell.items)
         DestroyWindow(item.hwndCustom);
     CloseHandle(ready);
-    CloseHandle(sensorService);
+    SensorService::stop();
     return 0;
 }
 
@@ -288,23 +290,13 @@ int usage()
     return 2;
 }
 
-// The G-sensor service's stand-in: its event exists while the shell runs,
-// and each orientation is written where the service writes it.
 int writeOrientation(const char *value)
 {
     char *end = nullptr;
     const DWORD orientation = DWORD(std::strtoul(value, &end, 10));
     if (!end || *end)
         return usage();
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\HTC\\HTCSensor\\GSensor", 0, nullptr, 0, KEY_ALL_ACCESS,
-                        nullptr, &key, nullptr)
-        != ERROR_SUCCESS)
-        return 1;
-    const LONG result = RegSetValueExW(key, u"EventChanged", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&orientation),
-                                       sizeof orientation);
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS ? 0 : 1;
+    return SensorService::writeOrientation(orientation) ? 0 : 1;
 }
 
 } // namespace

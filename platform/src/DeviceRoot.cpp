@@ -51,6 +51,13 @@ std::string file(const std::string &name)
     return path() + "/" + name;
 }
 
+std::string ownFolder(const std::string &name, const std::string &systemFolder)
+{
+    const std::string own = file(name);
+    struct stat info;
+    return stat(own.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? own : systemFolder;
+}
+
 bool writeFileAtomically(const std::string &target, const std::string &data)
 {
     std::string temporary = target + ".XXXXXX";

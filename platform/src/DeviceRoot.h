@@ -15,6 +15,10 @@ const std::string &path();
 std::string folder(const std::string &name);
 std::string file(const std::string &name);
 
+// The root's own folder of that name when there is one (tests make it to
+// stand in for a system folder), else the system folder given.
+std::string ownFolder(const std::string &name, const std::string &systemFolder);
+
 // Writes a whole file through a temporary file and a rename, so that a
 // reader never sees half of it.
 bool writeFileAtomically(const std::string &path, const std::string &data);

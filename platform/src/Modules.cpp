@@ -1,3 +1,4 @@
+#include "DeviceRoot.h"
 #include "KernelObjects.h"
 #include "Modules.h"
 #include "PathRules.h"
@@ -31,6 +32,13 @@ void *open(const std::string &name)
 {
     if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
         return dlopen(PathRules::resolve(name).c_str(), RTLD_NOW | RTLD_LOCAL);
+    // A device root's own "lib" folder is the only place looked in: tests
+    // choose there which library a program finds, or that it finds none.
+    const std::string own = DeviceRoot::ownFolder("lib", std::string());
+    if (!own.empty()) {
+        const std::string inOwn = PathRules::resolve(own + "/" + name);
+        return access(inOwn.c_str(), R_OK) == 0 ? dlopen(inOwn.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+    }
     const std::string beside = PathRules::resolve(programFolder() + "/" + name);
     if (access(beside.c_str(), R_OK) == 0) {
         if (void *handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL))

@@ -16,11 +16,7 @@ namespace {
 
 std::string ledFolder()
 {
-    const std::string own = DeviceRoot::file("leds");
-    struct stat info;
-    if (stat(own.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        return own;
-    return "/sys/class/leds";
+    return DeviceRoot::ownFolder("leds", "/sys/class/leds");
 }
 
 std::vector<std::string> ledNames(const std::string &folder)

@@ -187,6 +187,12 @@ extern "C" HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title,
     return window;
 }
 
+extern "C" HWND CreateWindowW(LPCWSTR className, LPCWSTR title, DWORD style, int x0, int y0, int width, int height,
+                              HWND parent, HMENU menu, HINSTANCE instance, LPVOID parameter)
+{
+    return CreateWindowExW(0, className, title, style, x0, y0, width, height, parent, menu, instance, parameter);
+}
+
 extern "C" BOOL DestroyWindow(HWND window)
 {
     if (!isDeviceWindow(window) || window == XConnection::deviceScreen())

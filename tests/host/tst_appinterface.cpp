@@ -9,6 +9,9 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
+
+#include "SensorFolders.h"
 
 class tst_AppInterface : public QObject
 {
@@ -163,6 +166,25 @@ private slots:
         QCoreApplication::postEvent(app, new PowerEvent(false));
         QCoreApplication::sendPostedEvents(app);
         QCOMPARE(f.eval("power.join()").toString(), QStringLiteral("on,off"));
+    }
+
+    // Hosts may withdraw the sensor permission from any thread; the sensor
+    // and its window go on the GUI thread.
+    void workerStopsTheSensorOnTheGuiThread()
+    {
+        installSensorLibrary(QStringLiteral(SENSOR_LIBRARY));
+        makeAccelerometer(0, -1000, 0);
+        HostFixture f;
+        Application *app = f.start();
+        app->setSensorsEnabled(true);
+        QVERIFY(f.eval("enableSensors(true) && enableSensors(true)").toBool());
+        std::unique_ptr<QThread> worker(QThread::create([app] { app->setSensorsEnabled(false); }));
+        worker->start();
+        QVERIFY(worker->wait(10000));
+        QCOMPARE(f.eval("getOrientation()").toInt32(), 3); // not before the GUI thread runs its events
+        QTRY_COMPARE(f.eval("getOrientation()").toInt32(), 6);
+        QVERIFY(!app->sensorsEnabled());
+        QVERIFY(!f.eval("enableSensors(true)").toBool());
     }
 
     void smallOperations()

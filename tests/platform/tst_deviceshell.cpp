@@ -3,6 +3,7 @@
 #include <ShellLib.h>
 #include <WinReg.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QtTest>
 
@@ -40,6 +41,8 @@ class tst_DeviceShell : public QObject
 private slots:
     void initTestCase()
     {
+        // A device without an accelerometer.
+        QVERIFY(QDir().mkpath(qEnvironmentVariable("KELVANE_DEVICE_ROOT") + "/iio"));
         shell.start(shellProgram(), {"--app-path", "/opt/kelvanix", "--today-item", QStringLiteral(TODAY_ITEM)});
         QVERIFY(shell.waitForReadyRead(10000));
         QVERIFY(shell.readLine().startsWith("screen "));
@@ -198,9 +201,13 @@ private slots:
     {
         HANDLE service = CreateEventW(nullptr, TRUE, FALSE, u"HTC_GSENSOR_SERVICESTART");
         QCOMPARE(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+        QCOMPARE(WaitForSingleObject(service, 0), WAIT_OBJECT_0);
         CloseHandle(service);
-        QCOMPARE(runShell({"orientation", "18"}), 0);
         HKEY key = nullptr;
+        // Without an accelerometer the service writes nothing of its own.
+        QCOMPARE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\HTC\\HTCSensor\\GSensor", 0, 0, &key),
+                 LONG(ERROR_FILE_NOT_FOUND));
+        QCOMPARE(runShell({"orientation", "18"}), 0);
         QCOMPARE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\HTC\\HTCSensor\\GSensor", 0, 0, &key),
                  LONG(ERROR_SUCCESS));
         DWORD value = 0, size = sizeof value;

@@ -4,10 +4,12 @@
 #include <ShellLib.h>
 #include <TlHelp32.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
 
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,6 +146,28 @@ private slots:
         QVERIFY(!GetProcAddressW(module, u"TestLibraryAnswer"));
         QCOMPARE(LoadLibraryW(u"HTCSensorSDK-missing.dll"), HMODULE(0));
         QCOMPARE(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+    }
+
+    void bareNamesLookOnlyInTheDeviceLibraryFolder()
+    {
+        const QString lib = qEnvironmentVariable("KELVANE_DEVICE_ROOT") + "/lib";
+        QDir(lib).removeRecursively();
+        const HMODULE beside = LoadLibraryW(u"TestLibrary.dll"); // beside this program
+        QVERIFY(beside);
+        QVERIFY(FreeLibrary(beside));
+
+        QVERIFY(QDir().mkpath(lib));
+        QCOMPARE(LoadLibraryW(u"TestLibrary.dll"), HMODULE(0));
+        QCOMPARE(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+
+        QVERIFY(QFile::copy(QStringLiteral(TEST_LIBRARY), lib + "/testlibrary.dll"));
+        const HMODULE own = LoadLibraryW(u"TestLibrary.dll");
+        QVERIFY(own);
+        void *copy = dlopen(QFile::encodeName(lib + "/testlibrary.dll"), RTLD_NOW | RTLD_NOLOAD);
+        QVERIFY(copy); // the copy is the one loaded
+        dlclose(copy);
+        QVERIFY(FreeLibrary(own));
+        QDir(lib).removeRecursively();
     }
 
     void secondInstanceFindsTheFirstWindow()

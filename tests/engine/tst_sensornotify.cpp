@@ -1,0 +1,146 @@
+#include <NativeEvent.h>
+#include <RenderEngine.h>
+#include <WinReg.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <QtTest>
+
+#include "RenderEngineTestAccess.h"
+#include "ScriptEval.h"
+#include "SensorFolders.h"
+
+namespace {
+
+int runShell(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(DEVICE_SHELL), arguments);
+    return process.waitForFinished(10000) ? process.exitCode() : -1;
+}
+
+// The sensor service's value, -1 while it has written none.
+int serviceValue()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\HTC\\HTCSensor\\GSensor", 0, 0, &key) != ERROR_SUCCESS)
+        return -1;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    const LONG result =
+        RegQueryValueExW(key, u"EventChanged", nullptr, nullptr, reinterpret_cast<BYTE *>(&value), &size);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS ? int(value) : -1;
+}
+
+} // namespace
+
+// "OrientationChanged" from the device shell's sensor service, which reads
+// the test accelerometer through the stand-in library.
+class tst_SensorNotify : public QObject
+{
+    Q_OBJECT
+
+    RenderEngine *engine = nullptr;
+
+    QScriptValue eval(const QString &script) { return evaluateLogged(*engine, script); }
+
+    void publish(const QString &id)
+    {
+        KlObject *object = newScriptedObject(*engine, id);
+        engine->scriptEngine.globalObject().setProperty(id, object->scriptValue);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        installSensorLibrary(QStringLiteral(SENSOR_LIBRARY));
+        makeAccelerometer(1000, 0, 0);
+        shell.start(QStringLiteral(DEVICE_SHELL), QStringList());
+        QVERIFY(shell.waitForReadyRead(10000));
+        QVERIFY(shell.readLine().startsWith("screen "));
+        QCOMPARE(serviceValue(), 0); // its first reading
+    }
+    void cleanupTestCase()
+    {
+        if (shell.state() == QProcess::Running) {
+            runShell({"quit"});
+            QVERIFY(shell.waitForFinished(10000));
+        }
+    }
+    void init()
+    {
+        engine = newTestEngine();
+        engine->setSensorsEnabled(true);
+        QVERIFY(eval("enableSensors(true)").toBool());
+        publish("o");
+        eval("calls = []; selves = [];");
+        QTest::qWait(50); // nothing stray is left for the window procedure
+    }
+    void cleanup()
+    {
+        engine->Unload();
+        delete engine;
+    }
+
+    void serviceValueReachesTheHandlerFromTheEventLoop()
+    {
+        eval("registerOrientationEventHandler(o, function(v) { calls.push(v); selves.push(this === o); })");
+        QCOMPARE(runShell({"orientation", "18"}), 0);
+        // The window procedure runs here, outside Qt's loop; the handler
+        // waits for the loop.
+        QElapsedTimer waited;
+        waited.start();
+        while (DispatchPending() == 0 && waited.elapsed() < 10000)
+            QThread::msleep(5);
+        QCOMPARE(eval("calls.length").toInt32(), 0);
+        QTRY_COMPARE(eval("calls.join()").toString(), QStringLiteral("2"));
+        QCOMPARE(eval("selves.join()").toString(), QStringLiteral("true"));
+        QTest::qWait(300);
+        QCOMPARE(eval("calls.length").toInt32(), 1);
+    }
+
+    void handlerThatReleasesTheSensorEndsCleanly()
+    {
+        publish("p");
+        eval("registerOrientationEventHandler(o, function(v) { calls.push(v); enableSensors(false); unloadObject(this); })");
+        eval("registerOrientationEventHandler(p, function(v) { calls.push(v); })");
+        QCOMPARE(runShell({"orientation", "31"}), 0);
+        QTRY_COMPARE(eval("calls.join()").toString(), QStringLiteral("15,15"));
+        QCOMPARE(eval("getOrientation()").toInt32(), 6);
+        QVERIFY(!engine->sensorsEnabled());
+        QCOMPARE(runShell({"orientation", "3"}), 0);
+        QTest::qWait(300);
+        QCOMPARE(eval("calls.length").toInt32(), 2);
+    }
+
+    void tiltMakesTheServiceReport()
+    {
+        eval("registerOrientationEventHandler(o, function(v) { calls.push(v); })");
+        tilt(0, 1000, 0);
+        QTRY_COMPARE(serviceValue(), 2);
+        QTRY_COMPARE(eval("calls[calls.length - 1]").toInt32(), 2);
+        QCOMPARE(eval("getOrientation()").toInt32(), 2);
+        tilt(0, 0, -1000);
+        QTRY_COMPARE(eval("calls[calls.length - 1]").toInt32(), 5);
+    }
+
+    // Runs last: the service goes while a sensor listens to it.
+    void serviceStoppingBeforeTheRelease()
+    {
+        eval("registerOrientationEventHandler(o, function(v) { calls.push(v); })");
+        QCOMPARE(runShell({"quit"}), 0);
+        QVERIFY(shell.waitForFinished(10000));
+        QCOMPARE(runShell({"orientation", "1"}), 0);
+        QTest::qWait(200);
+        QVERIFY(!eval("enableSensors(false)").toBool());
+        QCOMPARE(eval("calls.length").toInt32(), 0);
+    }
+
+private:
+    QProcess shell;
+};
+
+QTEST_MAIN(tst_SensorNotify)
+#include "tst_sensornotify.moc"

@@ -1,0 +1,68 @@
+#ifndef SENSORFOLDERS_H
+#define SENSORFOLDERS_H
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QSaveFile>
+#include <QtTest>
+
+// The accelerometer and the library folder of the test's device root.
+
+inline QString deviceRootFile(const QString &name)
+{
+    return qEnvironmentVariable("KELVANE_DEVICE_ROOT") + "/" + name;
+}
+
+// Writes one sysfs-like file whole, so a reader in another process never
+// sees it half written.
+inline void writeSysfsFile(const QString &path, const QByteArray &value)
+{
+    QSaveFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(value + "\n");
+    QVERIFY(file.commit());
+}
+
+// An IIO device folder in the kernel's form, with the given files
+// ("in_accel_x_raw" to "1000"); the iio folder is made anew when asked.
+inline void makeIioDevice(const QString &device, const QMap<QString, QByteArray> &files, bool fresh = true)
+{
+    const QString iio = deviceRootFile("iio");
+    if (fresh)
+        QDir(iio).removeRecursively();
+    QVERIFY(QDir().mkpath(iio + "/" + device));
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        writeSysfsFile(iio + "/" + device + "/" + it.key(), it.value());
+}
+
+// A fresh iio folder with one accelerometer whose units are thousandths of g.
+inline void makeAccelerometer(int x, int y, int z)
+{
+    makeIioDevice("iio:device0", {{"in_accel_scale", "0.00980665"},
+                                  {"in_accel_x_raw", QByteArray::number(x)},
+                                  {"in_accel_y_raw", QByteArray::number(y)},
+                                  {"in_accel_z_raw", QByteArray::number(z)}});
+}
+
+// Tilts the accelerometer of makeAccelerometer.
+inline void tilt(int x, int y, int z)
+{
+    const QString device = deviceRootFile("iio/iio:device0/");
+    writeSysfsFile(device + "in_accel_x_raw", QByteArray::number(x));
+    writeSysfsFile(device + "in_accel_y_raw", QByteArray::number(y));
+    writeSysfsFile(device + "in_accel_z_raw", QByteArray::number(z));
+}
+
+// The device root's library folder holding the given file as the sensor
+// library, or nothing when it is empty.
+inline void installSensorLibrary(const QString &library)
+{
+    const QString lib = deviceRootFile("lib");
+    QDir(lib).removeRecursively();
+    QVERIFY(QDir().mkpath(lib));
+    if (!library.isEmpty())
+        QVERIFY(QFile::copy(library, lib + "/HTCSensorSDK.dll"));
+}
+
+#endif
