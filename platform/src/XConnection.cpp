@@ -211,6 +211,10 @@ bool decode(const xcb_generic_event_t *event, MSG &message)
         message.wParam = WPARAM(client->data.data32[1]);
         message.lParam = LPARAM(int32_t(client->data.data32[2]));
         message.sender = HWND(client->data.data32[3]);
+        // A timer procedure is an address in the process that set the timer;
+        // a posted WM_TIMER is a window's timer and names none.
+        if (message.message == WM_TIMER)
+            message.lParam = 0;
         return true;
     }
     case XCB_EXPOSE: {

@@ -43,7 +43,7 @@ QList<MSG> reported;
 
 LRESULT recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message >= WM_USER || message == WM_DESTROY)
+    if (message >= WM_USER || message == WM_DESTROY || message == WM_TIMER)
         received << MSG{window, message, wParam, lParam, 0, {0, 0}, GetMessageSender()};
     if (message == WM_PAINT || message == WM_SIZE || message == WM_SETFOCUS || message == WM_KILLFOCUS
         || message == WM_DESTROY)
@@ -351,6 +351,18 @@ private slots:
         QVERIFY(reportedFor(window, message).isEmpty());
         QVERIFY(DestroyWindow(window));
         QVERIFY(pumpUntil(WM_DESTROY));
+    }
+
+    // A timer procedure is an address in the process that set the timer: the
+    // one in a posted WM_TIMER is never called, the window gets the message.
+    void postedTimerCallsNoProcedure()
+    {
+        ForeignClient other;
+        other.post(own, WM_TIMER, 7, 0x1000);
+        QVERIFY(pumpUntil(WM_TIMER));
+        QCOMPARE(received.last().hwnd, own);
+        QCOMPARE(received.last().wParam, WPARAM(7));
+        QCOMPARE(received.last().lParam, LPARAM(0));
     }
 
     // X reports a move as it reports a resize; only a new size is WM_SIZE,
