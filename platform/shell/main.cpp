@@ -4,8 +4,9 @@
 // install directory, and sends power transitions, turns the screen and
 // shows the input panel on request: keys F1 (power off), F2 (power on),
 // F3 (turn) and F4 (input panel) in its windows, or its command line. Its
-// Today window shows the item library it is given and opens its options,
-// and it stands in for the G-sensor service (its event and its value).
+// Today window (at the top of the screen, or below the task bar on request)
+// shows the item library it is given and opens its options, and it stands
+// in for the G-sensor service (its event and its value).
 #include <BoxJournal.h>
 #include <DeviceShell.h>
 #include <Modules.h>
