@@ -168,8 +168,11 @@ LRESULT ItemWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
         return 0;
     case ProgramWindowMessage:
-        // Any X client can post: only a window inside the item is the program.
-        // The X server answers this, so it cannot be forged.
+        // Any X client can post: only a window inside the item is the program
+        // (the X server answers that, so it cannot be forged), and only the
+        // first one while it lives.
+        if (TodayItemState::programWindow && IsWindow(TodayItemState::programWindow))
+            return 0;
         if (wParam && GetParent(HWND(wParam)) == window)
             OnProgramWindowKnown(HWND(wParam));
         return 0;

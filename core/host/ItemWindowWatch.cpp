@@ -1,5 +1,7 @@
 #include "ItemWindowWatch.h"
 
+#include <NativeEvent.h>
+
 #include <QCoreApplication>
 #include <QX11Info>
 
@@ -32,8 +34,9 @@ bool ItemWindowWatch::nativeEventFilter(const QByteArray &eventType, void *messa
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
     if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY)
         return false;
-    const auto *destroy = static_cast<const xcb_destroy_notify_event_t *>(message);
-    if (destroy->window == window && destroy->event == window && destroyed)
+    // The layer tells a real end from one that another client sent.
+    MSG decoded;
+    if (XcbEventToMsg(message, &decoded) && decoded.message == WM_DESTROY && decoded.hwnd == window && destroyed)
         destroyed();
     return false;
 }

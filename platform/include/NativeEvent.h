@@ -7,7 +7,11 @@ extern "C" {
 // Turns an xcb event of a Qt window (as nativeEvent receives it) into the
 // message a window procedure expects: posted messages, WM_PAINT, WM_SIZE,
 // WM_DESTROY, WM_SETFOCUS, WM_KILLFOCUS, keys and the left button. FALSE
-// for any other event.
+// for any other event. Any X client can send events: a window's paint,
+// size, focus and end count only as the server reports them (never with the
+// send-event bit), and a posted WM_DESTROY is dropped. A ConfigureNotify
+// that keeps the window's size (a move) is no WM_SIZE; the last size is
+// remembered per window, so hand each event over once.
 KELVANE_PLATFORM_EXPORT BOOL XcbEventToMsg(const void *xcbEvent, MSG *message);
 
 // The descriptor of the layer's X connection, -1 without a display; a Qt

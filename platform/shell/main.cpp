@@ -4,8 +4,9 @@
 // install directory, and sends power transitions, turns the screen and
 // shows the input panel on request: keys F1 (power off), F2 (power on),
 // F3 (turn) and F4 (input panel) in its windows, or its command line. Its
-// Today window shows the item library it is given and opens its options,
-// and it stands in for the G-sensor service (SensorService).
+// Today window (at the top of the screen, or below the task bar on request)
+// shows the item library it is given and opens its options, and it stands
+// in for the G-sensor service (SensorService).
 #include "SensorService.h"
 
 #include <BoxJournal.h>
@@ -51,6 +52,7 @@ struct Shell {
     HWND taskBarFrame = 0;
     HWND taskBar = 0;
     DWORD sipFlags = 0;
+    bool todayBelowTaskBar = false;
     std::vector<TODAYLISTITEM> items;
     PFNCUSTOMOPTIONSDLGPROC optionsProc = nullptr;
 } shell;
@@ -96,7 +98,9 @@ void layout()
     const int width = screen.right;
     const int height = screen.bottom;
     SetWindowPos(shell.desktop, 0, 0, 0, width, height, SWP_NOZORDER);
-    SetWindowPos(shell.today, 0, 0, 0, width, height, SWP_NOZORDER);
+    // The phone's other Today layout starts below the task bar.
+    const int todayTop = shell.todayBelowTaskBar ? kTaskBarHeight : 0;
+    SetWindowPos(shell.today, 0, 0, todayTop, width, height - todayTop, SWP_NOZORDER);
     SetWindowPos(shell.menuBar, 0, 0, height - kMenuBarHeight, width, kMenuBarHeight, SWP_NOZORDER);
     SetWindowPos(shell.sipButton, 0, width - kSipButtonWidth, height - kMenuBarHeight, kSipButtonWidth, kMenuBarHeight,
                  SWP_NOZORDER);
@@ -237,8 +241,9 @@ std::string programFolder()
     return program.substr(0, program.rfind('/'));
 }
 
-int run(int width, int height, const std::string &appPath, const std::string &todayItem)
+int run(int width, int height, const std::string &appPath, const std::string &todayItem, bool todayBelowTaskBar)
 {
+    shell.todayBelowTaskBar = todayBelowTaskBar;
     shell.screen = DeviceShell::createScreen(width, height, shellProc);
     if (!shell.screen) {
         std::fprintf(stderr, "kelvane-device: no X display\n");
@@ -283,6 +288,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: kelvane-device [--size WIDTHxHEIGHT] [--app-path FOLDER] [--today-item LIBRARY]\n"
+                 "                      [--today-below-task-bar]\n"
                  "       kelvane-device power on|off|resume\n"
                  "       kelvane-device sip show|hide\n"
                  "       kelvane-device orientation VALUE\n"
@@ -329,6 +335,7 @@ int main(int argc, char **argv)
     int height = 640;
     std::string appPath;
     std::string todayItem;
+    bool todayBelowTaskBar = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--size" && i + 1 < argc) {
@@ -338,9 +345,11 @@ int main(int argc, char **argv)
             appPath = argv[++i];
         } else if (option == "--today-item" && i + 1 < argc) {
             todayItem = argv[++i];
+        } else if (option == "--today-below-task-bar") {
+            todayBelowTaskBar = true;
         } else {
             return usage();
         }
     }
-    return run(width, height, appPath, todayItem);
+    return run(width, height, appPath, todayItem, todayBelowTaskBar);
 }

@@ -17,6 +17,7 @@ HWND createScreen(int width, int height, WNDPROC proc)
     xcb_create_window(x, XCB_COPY_FROM_PARENT, screen, XConnection::screen()->root, 0, 0, uint16_t(width),
                       uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    XConnection::noteSize(screen, width, height);
     XConnection::writeText(screen, XConnection::Atom::NetWmName, "Kelvane device");
     xcb_map_window(x, screen);
     xcb_flush(x);

@@ -167,6 +167,7 @@ extern "C" HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title,
         uint16_t(std::max(height, 1)), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, mask, values);
     if (!request(created))
         return 0;
+    XConnection::noteSize(window, std::max(width, 1), std::max(height, 1));
     XConnection::writeText(window, Atom::Class, BoxJournal::toUtf8(className));
     XConnection::writeCardinal(window, Atom::Style, style & ~WS_VISIBLE);
     XConnection::writeCardinal(window, Atom::ExStyle, exStyle);

@@ -7,8 +7,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -51,6 +53,37 @@ Connection &shared()
 
 template<typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+// The last size decoded for each window: X reports a pure move with the
+// same ConfigureNotify as a resize, and only the resize is a WM_SIZE.
+std::mutex sizesLock;
+std::map<HWND, std::pair<uint16_t, uint16_t>> &knownSizes()
+{
+    static auto *table = new std::map<HWND, std::pair<uint16_t, uint16_t>>;
+    return *table;
+}
+
+bool sizeChanged(HWND window, uint16_t width, uint16_t height)
+{
+    std::lock_guard<std::mutex> guard(sizesLock);
+    auto &known = knownSizes()[window];
+    const bool changed = known != std::make_pair(width, height);
+    known = {width, height};
+    return changed;
+}
+
+void forgetSize(HWND window)
+{
+    std::lock_guard<std::mutex> guard(sizesLock);
+    knownSizes().erase(window);
+}
+
+// Events that the X server itself reports. Any client can send an event
+// with the send-event bit set, so only messages may arrive that way.
+bool fromServer(const xcb_generic_event_t *event)
+{
+    return !(event->response_type & 0x80);
+}
 
 } // namespace
 
@@ -159,24 +192,34 @@ bool queryTree(HWND window, HWND &parent, std::vector<HWND> &children)
     return true;
 }
 
+void noteSize(HWND window, int width, int height)
+{
+    sizeChanged(window, uint16_t(width), uint16_t(height));
+}
+
 bool decode(const xcb_generic_event_t *event, MSG &message)
 {
     message = MSG{0, WM_NULL, 0, 0, GetTickCount(), {0, 0}, 0};
     switch (event->response_type & 0x7f) {
     case XCB_CLIENT_MESSAGE: {
         const auto *client = reinterpret_cast<const xcb_client_message_event_t *>(event);
-        if (client->format != 32 || client->type != atom(Atom::Message))
+        // A window's end is the server's to tell, through DestroyNotify.
+        if (client->format != 32 || client->type != atom(Atom::Message) || client->data.data32[0] == WM_DESTROY)
             return false;
         message.hwnd = client->window;
         message.message = client->data.data32[0];
         message.wParam = WPARAM(client->data.data32[1]);
         message.lParam = LPARAM(int32_t(client->data.data32[2]));
         message.sender = HWND(client->data.data32[3]);
+        // A timer procedure is an address in the process that set the timer;
+        // a posted WM_TIMER is a window's timer and names none.
+        if (message.message == WM_TIMER)
+            message.lParam = 0;
         return true;
     }
     case XCB_EXPOSE: {
         const auto *expose = reinterpret_cast<const xcb_expose_event_t *>(event);
-        if (expose->count != 0)
+        if (expose->count != 0 || !fromServer(event))
             return false;
         message.hwnd = expose->window;
         message.message = WM_PAINT;
@@ -184,7 +227,8 @@ bool decode(const xcb_generic_event_t *event, MSG &message)
     }
     case XCB_CONFIGURE_NOTIFY: {
         const auto *configure = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
-        if (configure->event != configure->window)
+        if (configure->event != configure->window || !fromServer(event)
+            || !sizeChanged(configure->window, configure->width, configure->height))
             return false;
         message.hwnd = configure->window;
         message.message = WM_SIZE;
@@ -193,8 +237,9 @@ bool decode(const xcb_generic_event_t *event, MSG &message)
     }
     case XCB_DESTROY_NOTIFY: {
         const auto *destroy = reinterpret_cast<const xcb_destroy_notify_event_t *>(event);
-        if (destroy->event != destroy->window)
+        if (destroy->event != destroy->window || !fromServer(event))
             return false;
+        forgetSize(destroy->window);
         message.hwnd = destroy->window;
         message.message = WM_DESTROY;
         return true;
@@ -202,7 +247,8 @@ bool decode(const xcb_generic_event_t *event, MSG &message)
     case XCB_FOCUS_IN:
     case XCB_FOCUS_OUT: {
         const auto *focus = reinterpret_cast<const xcb_focus_in_event_t *>(event);
-        if (focus->detail == XCB_NOTIFY_DETAIL_POINTER || focus->detail == XCB_NOTIFY_DETAIL_INFERIOR)
+        if (focus->detail == XCB_NOTIFY_DETAIL_POINTER || focus->detail == XCB_NOTIFY_DETAIL_INFERIOR
+            || !fromServer(event))
             return false;
         message.hwnd = focus->event;
         message.message = (event->response_type & 0x7f) == XCB_FOCUS_IN ? WM_SETFOCUS : WM_KILLFOCUS;

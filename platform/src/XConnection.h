@@ -35,7 +35,11 @@ void writeText(HWND window, Atom property, const std::string &text);
 // Children in stacking order, bottom first; parent 0 for an unknown window.
 bool queryTree(HWND window, HWND &parent, std::vector<HWND> &children);
 
-// Decodes an event into the message the window's procedure expects.
+// Records the size a window was created with, so that its first move is no
+// WM_SIZE.
+void noteSize(HWND window, int width, int height);
+// Decodes an event into the message the window's procedure expects. It
+// remembers each window's last size: hand every event over once.
 bool decode(const xcb_generic_event_t *event, MSG &message);
 }
 

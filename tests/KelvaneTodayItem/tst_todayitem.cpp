@@ -1,4 +1,5 @@
 #include "BoxJournalReader.h"
+#include "ForeignClient.h"
 #include "ProgramProcesses.h"
 
 #include <DeviceShell.h>
@@ -22,6 +23,7 @@ namespace {
 const UINT ProgramWindowMessage = WM_USER + 1;
 const UINT ProgramSizeMessage = WM_USER + 1;
 const UINT FullscreenStateMessage = WM_USER + 2;
+const UINT kMarker = WM_USER + 9;
 const int kTaskBarHeight = 26;
 const int kMenuBarHeight = 36;
 
@@ -39,16 +41,22 @@ LRESULT plainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void pump(int ms)
+// Runs the loop for a while; returns how many WM_SIZE reached the window.
+int pump(int ms, HWND sized = 0)
 {
+    int sizes = 0;
     QElapsedTimer timer;
     timer.start();
     do {
         MSG got;
-        while (PeekMessageW(&got, 0, 0, 0, PM_REMOVE))
+        while (PeekMessageW(&got, 0, 0, 0, PM_REMOVE)) {
+            if (sized && got.hwnd == sized && got.message == WM_SIZE)
+                ++sizes;
             DispatchMessageW(&got);
+        }
         QTest::qWait(5);
     } while (timer.elapsed() < ms);
+    return sizes;
 }
 
 // Runs the loop until the program window has that many messages.
@@ -313,7 +321,71 @@ private slots:
         old.waitForFinished();
     }
 
-    // Runs last: once the Today window's scroll bar is gone it stays gone.
+    // The program window comes once per start; another window inside the
+    // item (a foreign client's) is not taken while the program's lives.
+    void secondProgramWindowIsIgnoredWhileTheFirstLives()
+    {
+        HWND item = start();
+        const HWND second = create(u"Program", WS_CHILD, item, 0, 0, 10, 10);
+        QVERIFY(PostMessageW(item, ProgramWindowMessage, WPARAM(program), 0));
+        QVERIFY(pumpUntilMessages(1));
+        QVERIFY(PostMessageW(item, ProgramWindowMessage, WPARAM(second), 0));
+        pump(100);
+        QCOMPARE(programMessages.size(), 1);
+
+        // The next size still goes to the program.
+        SetWindowPos(taskBar, 0, 0, 640, 480, kTaskBarHeight, SWP_NOZORDER);
+        SetWindowPos(today, 0, 0, 0, 480, 600, SWP_NOZORDER);
+        SendMessageW(item, WM_SIZE, 0, 0);
+        QVERIFY(pumpUntilMessages(2));
+        QCOMPARE(programMessages[1].hwnd, program);
+        SetWindowPos(taskBar, 0, 0, 0, 480, kTaskBarHeight, SWP_NOZORDER);
+        SetWindowPos(today, 0, 0, 0, 480, 640, SWP_NOZORDER);
+
+        // Once the program window is gone, the next one is taken.
+        QVERIFY(DestroyWindow(program));
+        QVERIFY(PostMessageW(item, ProgramWindowMessage, WPARAM(second), 0));
+        QVERIFY(pumpUntilMessages(3));
+        QCOMPARE(programMessages[2].hwnd, second);
+        QCOMPARE(programMessages[2].message, ProgramSizeMessage);
+    }
+
+    void forgedEndsLeaveTheItemAndTheProgram_data()
+    {
+        QTest::addColumn<bool>("destroyNotify");
+        QTest::newRow("DestroyNotify from another client") << true;
+        QTest::newRow("posted WM_DESTROY") << false;
+    }
+
+    // In full screen the item's real end takes the program with it; an end
+    // that another client forges takes nothing, and the item goes on.
+    void forgedEndsLeaveTheItemAndTheProgram()
+    {
+        QFETCH(bool, destroyNotify);
+        HWND item = start();
+        QVERIFY(PostMessageW(item, ProgramWindowMessage, WPARAM(program), 0));
+        QVERIFY(pumpUntilMessages(1));
+        QVERIFY(PostMessageFromW(program, item, FullscreenStateMessage, 1, 0));
+        pump(50);
+
+        ForeignClient other;
+        if (destroyNotify)
+            other.destroyNotify(item);
+        else
+            other.post(item, WM_DESTROY);
+        other.post(program, kMarker);
+        QVERIFY(pumpUntilMessages(2));
+        QCOMPARE(programMessages[1].message, kMarker);
+        QVERIFY(IsWindow(program));
+
+        SendMessageW(item, WM_SIZE, 0, 0);
+        QVERIFY(pumpUntilMessages(3));
+        QCOMPARE(sizeOf(programMessages[2].lParam), QSize(480, 640));
+        QVERIFY(PostMessageFromW(program, item, FullscreenStateMessage, 0, 0));
+        pump(50);
+    }
+
+    // Once the Today window's scroll bar is gone it stays gone.
     void removesTheScrollBarAndSizesFromTheRelayout()
     {
         SetWindowLongW(today, GWL_STYLE, GetWindowLongW(today, GWL_STYLE) | LONG(WS_VSCROLL));
@@ -326,6 +398,26 @@ private slots:
         SendMessageW(item, WM_SIZE, 0, 0);
         QVERIFY(pumpUntilMessages(1));
         QCOMPARE(sizeOf(programMessages.last().lParam), QSize(480, 640));
+    }
+
+    // Runs last: an item below the task bar stays so for the process. Its
+    // relayout moves the item window; a move is no new size, so the layout
+    // settles after one size for the program.
+    void relayoutBelowTheTaskBarSettlesAfterOneSize()
+    {
+        SetWindowPos(today, 0, 0, kTaskBarHeight, 480, 640 - kTaskBarHeight, SWP_NOZORDER);
+        SetWindowLongW(today, GWL_STYLE, GetWindowLongW(today, GWL_STYLE) | LONG(WS_VSCROLL));
+        HWND item = start();
+        QVERIFY(PostMessageW(item, ProgramWindowMessage, WPARAM(program), 0));
+        QVERIFY(pumpUntilMessages(1));
+        pump(200);
+        QCOMPARE(pump(300, item), 0);
+        QCOMPARE(programMessages.size(), 1);
+        QCOMPARE(sizeOf(programMessages[0].lParam), QSize(480, 640 - kTaskBarHeight));
+        RECT rect;
+        GetWindowRect(item, &rect);
+        QCOMPARE(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
+                 QRect(0, kTaskBarHeight, 480, 640 - kTaskBarHeight));
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "BoxJournalReader.h"
+#include "ForeignClient.h"
 #include "ProgramProcesses.h"
 
 #include <TlHelp32.h>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QScreen>
+#include <QSettings>
 #include <QtTest>
 
 #include <xcb/xcb.h>
@@ -19,6 +21,14 @@ namespace {
 // The sample board: the clock picture, and the caption it rewrites.
 const QPoint kClock(20 + 120 + 48, 40 + 48);
 const QRect kCaption(20, 160, 440, 30);
+const int kTaskBarHeight = 26;
+
+// The phone's other Today layout: the Today window starts below the task
+// bar, which the program then leaves on the screen.
+bool todayBelowTaskBar()
+{
+    return qEnvironmentVariableIsSet("KELVANE_TEST_TODAY_BELOW_TASK_BAR");
+}
 
 template <typename Condition>
 bool waitFor(Condition condition, int timeoutMs = 30000)
@@ -68,7 +78,12 @@ private slots:
     void initTestCase()
     {
         shell.setProgram(QStringLiteral(DEVICE_SHELL));
-        shell.setArguments({"--today-item", QStringLiteral(TODAY_ITEM_LIBRARY)});
+        QStringList arguments = {"--today-item", QStringLiteral(TODAY_ITEM_LIBRARY)};
+        if (todayBelowTaskBar()) {
+            arguments << "--today-below-task-bar";
+            QSettings(QSettings::IniFormat, QSettings::UserScope, "HLM", "Kelvanix").setValue("main/hideTray", false);
+        }
+        shell.setArguments(arguments);
         shell.setWorkingDirectory(QStringLiteral(KELVANE_APP_DIR));
         shell.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         shell.start();
@@ -98,16 +113,52 @@ private slots:
         QVERIFY(waitFor(programRuns));
         QVERIFY(waitFor([this] { return (program = GetWindow(item, GW_CHILD)) != 0; }));
         QCOMPARE(GetParent(program), item);
-        // The item gives the program the screen's width and the height left to it.
-        QVERIFY(waitFor([this] { return rectOf(program).width() == 480 && rectOf(program).height() > 300; }));
+        // Holding the task bar below the screen ("main/hideTray"), the
+        // program gets the whole screen's size; else the Today window's.
+        const int top = todayBelowTaskBar() ? kTaskBarHeight : 0;
+        QCOMPARE(rectOf(today).top(), top);
+        const QRect wanted(0, top, 480, 640 - top);
+        waitFor([this, wanted] { return rectOf(program) == wanted; });
+        QCOMPARE(rectOf(program), wanted);
+    }
+
+    // The item's relayout moves its window; moves are no sizes, so it ends.
+    void theLayoutSettles()
+    {
+        ForeignClient watcher;
+        watcher.watch(item);
+        QTest::qWait(300);
+        watcher.configureNotifies();
+        QTest::qWait(500);
+        QCOMPARE(watcher.configureNotifies(), 0);
+    }
+
+    // Any client can send what looks like the end of the item window or the
+    // program's window: neither process takes it for one.
+    void forgedEndsEndNothing()
+    {
+        ForeignClient other;
+        for (HWND window : {program, item}) {
+            other.destroyNotify(window);
+            other.post(window, WM_DESTROY);
+        }
+        // The item still lays the program out when the screen turns.
+        QCOMPARE(QProcess::execute(QStringLiteral(DEVICE_SHELL), {"turn"}), 0);
+        QVERIFY(waitFor([this] { return rectOf(program).width() == 640; }));
+        QCOMPARE(QProcess::execute(QStringLiteral(DEVICE_SHELL), {"turn"}), 0);
+        QVERIFY(waitFor([this] { return rectOf(program).width() == 480; }));
+        QVERIFY(programRuns());
+        QVERIFY(IsWindow(program));
     }
 
     void theSampleWidgetsShowAndAnswerATap()
     {
         QScreen *display = QGuiApplication::primaryScreen();
+        const QPoint origin = rectOf(program).topLeft();
+        const QRect caption = kCaption.translated(origin);
         QImage before;
         QVERIFY(waitFor([&] {
-            before = display->grabWindow(screen).toImage().copy(kCaption);
+            before = display->grabWindow(screen).toImage().copy(caption);
             // The caption is drawn in dark grey on the view's white.
             for (int y = 0; y < before.height(); ++y) {
                 for (int x = 0; x < before.width(); ++x) {
@@ -118,8 +169,8 @@ private slots:
             return false;
         }));
 
-        tap(screen, kClock);
-        QVERIFY(waitFor([&] { return display->grabWindow(screen).toImage().copy(kCaption) != before; }, 10000));
+        tap(screen, kClock + origin);
+        QVERIFY(waitFor([&] { return display->grabWindow(screen).toImage().copy(caption) != before; }, 10000));
         QVERIFY(BoxJournalReader::boxes().isEmpty());
     }
 

@@ -1,3 +1,5 @@
+#include "ForeignClient.h"
+
 #include <DeviceShell.h>
 #include <NativeEvent.h>
 #include <ShellLib.h>
@@ -28,22 +30,40 @@ QByteArray waitForLine(QProcess &process, const QByteArray &prefix)
     return QByteArray();
 }
 
+const UINT kMarker = WM_USER + 9;
+
 QList<QByteArray> fields(const QByteArray &line)
 {
     return line.split(' ');
 }
 
 QList<MSG> received;
+// What the server reports of our windows: paint, size, focus and their end.
+QList<MSG> reported;
 
 LRESULT recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message >= WM_USER || message == WM_DESTROY)
+    if (message >= WM_USER || message == WM_DESTROY || message == WM_TIMER)
         received << MSG{window, message, wParam, lParam, 0, {0, 0}, GetMessageSender()};
+    if (message == WM_PAINT || message == WM_SIZE || message == WM_SETFOCUS || message == WM_KILLFOCUS
+        || message == WM_DESTROY)
+        reported << MSG{window, message, wParam, lParam, 0, {0, 0}, 0};
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// Runs the layer's loop until a message of that number arrived.
-bool pumpUntil(UINT message, int timeoutMs = 10000)
+QList<MSG> reportedFor(HWND window, UINT message)
+{
+    QList<MSG> found;
+    for (const MSG &m : reported) {
+        if (m.hwnd == window && m.message == message)
+            found << m;
+    }
+    return found;
+}
+
+// Runs the layer's loop until the condition holds.
+template<typename Condition>
+bool pumpUntilTrue(Condition condition, int timeoutMs = 10000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -51,13 +71,25 @@ bool pumpUntil(UINT message, int timeoutMs = 10000)
         MSG got;
         while (PeekMessageW(&got, 0, 0, 0, PM_REMOVE))
             DispatchMessageW(&got);
-        for (const MSG &m : received) {
-            if (m.message == message)
-                return true;
-        }
+        if (condition())
+            return true;
         QTest::qWait(5);
     }
     return false;
+}
+
+// Runs the layer's loop until a message of that number arrived.
+bool pumpUntil(UINT message, int timeoutMs = 10000)
+{
+    return pumpUntilTrue(
+        [message] {
+            for (const MSG &m : received) {
+                if (m.message == message)
+                    return true;
+            }
+            return false;
+        },
+        timeoutMs);
 }
 
 class NativeWidget : public QWidget
@@ -113,7 +145,11 @@ private slots:
         helper.kill();
         helper.waitForFinished();
     }
-    void init() { received.clear(); }
+    void init()
+    {
+        received.clear();
+        reported.clear();
+    }
 
     void postedMessageReachesTheOtherProcess()
     {
@@ -271,6 +307,97 @@ private slots:
         QVERIFY(DestroyWindow(window));
         QVERIFY(pumpUntil(WM_DESTROY));
         QCOMPARE(received.last().hwnd, window);
+    }
+
+    // Any client can send a window events that look like the server's, or
+    // post WM_DESTROY: none of them reaches the window's procedure, and the
+    // window goes on working.
+    void eventsAnotherClientSendsAreNoMessages_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<UINT>("message");
+        QTest::newRow("DestroyNotify") << "destroy" << UINT(WM_DESTROY);
+        QTest::newRow("posted WM_DESTROY") << "post destroy" << UINT(WM_DESTROY);
+        QTest::newRow("ConfigureNotify") << "configure" << UINT(WM_SIZE);
+        QTest::newRow("FocusIn") << "focus in" << UINT(WM_SETFOCUS);
+        QTest::newRow("FocusOut") << "focus out" << UINT(WM_KILLFOCUS);
+        QTest::newRow("Expose") << "expose" << UINT(WM_PAINT);
+    }
+
+    void eventsAnotherClientSendsAreNoMessages()
+    {
+        QFETCH(QString, kind);
+        QFETCH(UINT, message);
+        const HWND window = CreateWindowExW(0, u"TestWindow", nullptr, WS_VISIBLE, 0, 0, 50, 50, 0, nullptr, 0, nullptr);
+        QVERIFY(window);
+        // The server's own paint of the new window comes first.
+        QVERIFY(pumpUntilTrue([window] { return !reportedFor(window, WM_PAINT).isEmpty(); }));
+        reported.clear();
+
+        ForeignClient other;
+        if (kind == "destroy")
+            other.destroyNotify(window);
+        else if (kind == "post destroy")
+            other.post(window, WM_DESTROY);
+        else if (kind == "configure")
+            other.configureNotify(window, 20, 30);
+        else if (kind == "expose")
+            other.expose(window);
+        else
+            other.focus(window, kind == "focus in");
+        other.post(window, kMarker);
+        QVERIFY(pumpUntil(kMarker));
+        QCOMPARE(received.last().hwnd, window);
+        QVERIFY(reportedFor(window, message).isEmpty());
+        QVERIFY(DestroyWindow(window));
+        QVERIFY(pumpUntil(WM_DESTROY));
+    }
+
+    // A timer procedure is an address in the process that set the timer: the
+    // one in a posted WM_TIMER is never called, the window gets the message.
+    void postedTimerCallsNoProcedure()
+    {
+        ForeignClient other;
+        other.post(own, WM_TIMER, 7, 0x1000);
+        QVERIFY(pumpUntil(WM_TIMER));
+        QCOMPARE(received.last().hwnd, own);
+        QCOMPARE(received.last().wParam, WPARAM(7));
+        QCOMPARE(received.last().lParam, LPARAM(0));
+    }
+
+    // X reports a move as it reports a resize; only a new size is WM_SIZE,
+    // and a sizing call that keeps the size still sends one, as the phone does.
+    void onlyANewSizeOrASizingCallIsAWmSize()
+    {
+        struct Step {
+            const char *what;
+            QRect to;
+            UINT flags;
+            QList<QSize> sizes;
+        };
+        const QList<Step> steps = {
+            {"first move", QRect(5, 5, 0, 0), SWP_NOSIZE, {}},
+            {"move keeping the size", QRect(9, 9, 50, 50), 0, {QSize(50, 50)}},
+            {"resize", QRect(9, 9, 70, 30), SWP_NOMOVE, {QSize(70, 30)}},
+            {"move after the resize", QRect(0, 0, 0, 0), SWP_NOSIZE, {}},
+        };
+        const HWND window = CreateWindowExW(0, u"TestWindow", nullptr, WS_VISIBLE, 0, 0, 50, 50, 0, nullptr, 0, nullptr);
+        QVERIFY(window);
+        ForeignClient other;
+        for (const Step &step : steps) {
+            reported.clear();
+            received.clear();
+            QVERIFY(SetWindowPos(window, 0, step.to.x(), step.to.y(), step.to.width(), step.to.height(),
+                                 step.flags | SWP_NOZORDER));
+            other.post(window, kMarker);
+            QVERIFY2(pumpUntil(kMarker), step.what);
+            QList<QSize> sizes;
+            for (const MSG &m : reportedFor(window, WM_SIZE))
+                sizes << QSize(LOWORD(m.lParam), HIWORD(m.lParam));
+            QVERIFY2(sizes == step.sizes, step.what);
+        }
+        DestroyWindow(window);
+        QVERIFY(pumpUntil(WM_DESTROY));
     }
 
     void messageBoxIsARealXBoxWithoutAJournal()
