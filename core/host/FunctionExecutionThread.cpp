@@ -22,6 +22,11 @@ FunctionExecutionThread::~FunctionExecutionThread()
     qDeleteAll(commands);
 }
 
+FunctionExecutionThread *FunctionExecutionThread::current()
+{
+    return qobject_cast<FunctionExecutionThread *>(QThread::currentThread());
+}
+
 void FunctionExecutionThread::run()
 {
     // The flags are not reset here: a stop that came before the start holds.

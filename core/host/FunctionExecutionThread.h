@@ -19,6 +19,9 @@ public:
     explicit FunctionExecutionThread(Application *application);
     ~FunctionExecutionThread() override;
 
+    // The command thread when called on it, else null.
+    static FunctionExecutionThread *current();
+
     bool addCommand(QString providerName, int index, ProviderCallArgs *args);
     void clearCommands();
     void requestStop();
