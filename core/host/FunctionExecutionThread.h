@@ -32,6 +32,8 @@ public:
     QMutex mutex;
     QWaitCondition condition;
     QList<ThreadedCommand *> commands;
+    // Run, waiting to be freed on the GUI thread.
+    QList<ThreadedCommand *> spent;
     Application *application;
     bool stop;
     bool done;
@@ -42,6 +44,7 @@ protected:
 
 private:
     void finished(ThreadedCommand *command);
+    void freeSpent();
 };
 
 #endif
