@@ -306,7 +306,7 @@ void Application::CleanUp()
         // A thread that never ran has nothing to wait for.
         if (commandThread->hasRun())
             commandThread->wait();
-        QMutexLocker locker(&commandThreadLock);
+        std::lock_guard<std::mutex> locker(commandThreadLock);
         delete commandThread;
         commandThread = nullptr;
     }

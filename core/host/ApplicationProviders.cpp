@@ -36,7 +36,7 @@ void Application::clearCommands()
     // The command thread never drains itself: it would wait for ever.
     if (FunctionExecutionThread::current())
         return;
-    QMutexLocker locker(&commandThreadLock);
+    std::lock_guard<std::mutex> locker(commandThreadLock);
     if (commandThread)
         commandThread->clearCommands();
 }

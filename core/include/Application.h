@@ -8,10 +8,10 @@
 #include <WinUser.h>
 
 #include <QHash>
-#include <QMutex>
 #include <QString>
 
 #include <atomic>
+#include <mutex>
 
 class AppScriptProxy;
 class FunctionExecutionThread;
@@ -127,7 +127,7 @@ private:
     QHash<QString, IProvider *> providers;
     FunctionExecutionThread *commandThread;
     // Held by other threads while they use commandThread, which clean-up clears.
-    QMutex commandThreadLock;
+    std::mutex commandThreadLock;
     AppScriptProxy *scriptProxy;
     bool lastLandscape;
     QNetworkAccessManager *networkAccessManager;
