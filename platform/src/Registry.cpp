@@ -102,14 +102,13 @@ LONG queryValueFile(int fd, DWORD *type, BYTE *data, DWORD *size)
     if (!size)
         return ERROR_SUCCESS;
     const uint64_t stored = uint64_t(info.st_size) - sizeof(DWORD);
-    const DWORD needed = DWORD(std::min<uint64_t>(stored, std::numeric_limits<DWORD>::max()));
     const DWORD capacity = *size;
-    *size = needed;
+    *size = DWORD(std::min<uint64_t>(stored, std::numeric_limits<DWORD>::max()));
     if (!data)
         return ERROR_SUCCESS;
-    if (capacity < needed)
+    if (capacity < stored)
         return ERROR_MORE_DATA;
-    return readFully(fd, data, needed) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    return readFully(fd, data, size_t(stored)) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
 } // namespace
