@@ -28,6 +28,8 @@ export KELVANE_TEST_SCRATCH="$scratch"
 # checking is asked for explicitly (ASAN_OPTIONS=detect_leaks=1).
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+# ThreadSanitizer cannot see the locking inside Debian's Qt.
+export TSAN_OPTIONS="${TSAN_OPTIONS:-ignore_noninstrumented_modules=1}"
 
 if [ "$use_x11" -eq 1 ]; then
     exec 3>"$scratch/display"

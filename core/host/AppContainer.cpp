@@ -21,6 +21,12 @@ void syncWithServer()
     QGuiApplication::sync();
 }
 
+// What a window in full screen takes.
+QSize deviceScreenSize()
+{
+    return QSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+}
+
 } // namespace
 
 AppContainer::AppContainer(HWND parent, HINSTANCE)
@@ -83,7 +89,7 @@ void AppContainer::embedIn(HWND window)
         return;
     windowHandle()->setParent(handle);
     if (toScreen)
-        setGeometry(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        setGeometry(QRect(QPoint(0, 0), deviceScreenSize()));
     else
         move(0, 0);
     syncWithServer();
@@ -113,7 +119,9 @@ void AppContainer::setFullscreen(bool on)
         syncWithServer();
         SetForegroundWindow(own);
         showShellWindows(SW_HIDE);
-        emit wresized(size());
+        // The window system may not have taken the geometry yet (under load
+        // it lags): hand on the size requested.
+        emit wresized(deviceScreenSize());
     } else if (!on && fullscreen && parentWindow) {
         showShellWindows(SW_SHOW);
         setWindowState(windowState() & ~Qt::WindowFullScreen);

@@ -272,10 +272,9 @@ void Application::EndInitialize(QSize size)
 
 void Application::CleanUp()
 {
-    if (quitting)
-        return;
     // From here on nobody answers a waiting call.
-    quitting = true;
+    if (quitting.exchange(true))
+        return;
     CrossThreadWait::wakeAll();
 
     if (activeAppNotification) {
@@ -307,6 +306,7 @@ void Application::CleanUp()
         // A thread that never ran has nothing to wait for.
         if (commandThread->hasRun())
             commandThread->wait();
+        std::lock_guard<std::mutex> locker(commandThreadLock);
         delete commandThread;
         commandThread = nullptr;
     }

@@ -41,8 +41,10 @@ QScriptValue postAndWait(QObject *receiver, const std::function<bool()> &refused
 // and answers nothing once the application is about to quit.
 bool Application::refusesWaitingCalls()
 {
-    return quitting
-        || (commandThread && QThread::currentThread() == commandThread && commandThread->guiWaitsForThread());
+    if (quitting)
+        return true;
+    FunctionExecutionThread *self = FunctionExecutionThread::current();
+    return self && self->guiWaitsForThread();
 }
 
 KlObject *Application::FindObject(KlObject *from, QString &path)

@@ -33,6 +33,10 @@ IProvider *Application::getProvider(QString name)
 
 void Application::clearCommands()
 {
+    // The command thread never drains itself: it would wait for ever.
+    if (FunctionExecutionThread::current())
+        return;
+    std::lock_guard<std::mutex> locker(commandThreadLock);
     if (commandThread)
         commandThread->clearCommands();
 }

@@ -20,6 +20,12 @@ FunctionExecutionThread::FunctionExecutionThread(Application *application)
 FunctionExecutionThread::~FunctionExecutionThread()
 {
     qDeleteAll(commands);
+    qDeleteAll(spent);
+}
+
+FunctionExecutionThread *FunctionExecutionThread::current()
+{
+    return qobject_cast<FunctionExecutionThread *>(QThread::currentThread());
 }
 
 void FunctionExecutionThread::run()
@@ -49,10 +55,24 @@ void FunctionExecutionThread::run()
     condition.wakeAll();
 }
 
+// Script values are freed on the GUI thread only. What the event loop does
+// not reach any more goes with the thread object.
 void FunctionExecutionThread::finished(ThreadedCommand *command)
 {
-    // Script values are freed on the GUI thread only.
-    QMetaObject::invokeMethod(application, [command] { delete command; }, Qt::QueuedConnection);
+    QMutexLocker locker(&mutex);
+    spent.append(command);
+    if (spent.size() == 1)
+        QMetaObject::invokeMethod(this, [this] { freeSpent(); }, Qt::QueuedConnection);
+}
+
+void FunctionExecutionThread::freeSpent()
+{
+    QList<ThreadedCommand *> freed;
+    {
+        QMutexLocker locker(&mutex);
+        freed.swap(spent);
+    }
+    qDeleteAll(freed);
 }
 
 bool FunctionExecutionThread::addCommand(QString providerName, int index, ProviderCallArgs *args)

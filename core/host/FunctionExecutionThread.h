@@ -19,6 +19,9 @@ public:
     explicit FunctionExecutionThread(Application *application);
     ~FunctionExecutionThread() override;
 
+    // The command thread when called on it, else null.
+    static FunctionExecutionThread *current();
+
     bool addCommand(QString providerName, int index, ProviderCallArgs *args);
     void clearCommands();
     void requestStop();
@@ -29,6 +32,8 @@ public:
     QMutex mutex;
     QWaitCondition condition;
     QList<ThreadedCommand *> commands;
+    // Run, waiting to be freed on the GUI thread.
+    QList<ThreadedCommand *> spent;
     Application *application;
     bool stop;
     bool done;
@@ -39,6 +44,7 @@ protected:
 
 private:
     void finished(ThreadedCommand *command);
+    void freeSpent();
 };
 
 #endif

@@ -20,7 +20,8 @@ PWThread::PWThread(HANDLE queue, Application *application, HANDLE stopEvent)
 void PWThread::run()
 {
     // A queue that keeps failing would wake the thread for ever: three failed
-    // reads in a row end it, as a failed wait does.
+    // reads in a row end it, as a failed wait does. A message too short to
+    // hold its Message and Flags is only skipped: any process may write one.
     const int kFailuresToGiveUp = 3;
     int failures = 0;
     const HANDLE handles[2] = {queue, stopEvent};
@@ -28,12 +29,14 @@ void PWThread::run()
         alignas(POWER_BROADCAST) char buffer[1024];
         DWORD bytesRead = 0;
         DWORD flags = 0;
-        if (!ReadMsgQueue(queue, buffer, sizeof buffer, &bytesRead, 0, &flags) || bytesRead < 2 * sizeof(DWORD)) {
+        if (!ReadMsgQueue(queue, buffer, sizeof buffer, &bytesRead, 0, &flags)) {
             if (++failures == kFailuresToGiveUp)
                 break;
             continue;
         }
         failures = 0;
+        if (bytesRead < 2 * sizeof(DWORD))
+            continue;
         const auto *message = reinterpret_cast<const POWER_BROADCAST *>(buffer);
         if (message->Message & PBT_TRANSITION)
             QCoreApplication::postEvent(application, new PowerEvent(message->Flags & POWER_STATE_ON));

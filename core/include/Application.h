@@ -10,6 +10,9 @@
 #include <QHash>
 #include <QString>
 
+#include <atomic>
+#include <mutex>
+
 class AppScriptProxy;
 class FunctionExecutionThread;
 class PWThread;
@@ -123,6 +126,8 @@ private:
     RenderEngine engine;
     QHash<QString, IProvider *> providers;
     FunctionExecutionThread *commandThread;
+    // Held by other threads while they use commandThread, which clean-up clears.
+    std::mutex commandThreadLock;
     AppScriptProxy *scriptProxy;
     bool lastLandscape;
     QNetworkAccessManager *networkAccessManager;
@@ -137,7 +142,7 @@ private:
     bool sized;
 
     // Set when the application is about to quit: waiting calls give up.
-    bool quitting;
+    std::atomic<bool> quitting;
 };
 
 #endif

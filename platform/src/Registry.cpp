@@ -3,7 +3,11 @@
 #include "DeviceRoot.h"
 #include "KernelObjects.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +72,45 @@ LONG openKey(HKEY root, LPCWSTR subKey, HKEY *key, bool create, DWORD *dispositi
     return ERROR_SUCCESS;
 }
 
+// Reads count bytes; false when the file ends first.
+bool readFully(int fd, void *buffer, size_t count)
+{
+    auto *at = static_cast<char *>(buffer);
+    while (count) {
+        const ssize_t got = read(fd, at, count);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        at += got;
+        count -= size_t(got);
+    }
+    return true;
+}
+
+// Answers a query from an open value file. The data is read only when the
+// caller's buffer takes all of it: a huge value costs no more than its size.
+LONG queryValueFile(int fd, DWORD *type, BYTE *data, DWORD *size)
+{
+    struct stat info;
+    DWORD storedType = REG_NONE;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < off_t(sizeof(DWORD))
+        || !readFully(fd, &storedType, sizeof storedType))
+        return ERROR_FILE_NOT_FOUND;
+    if (type)
+        *type = storedType;
+    if (!size)
+        return ERROR_SUCCESS;
+    const uint64_t stored = uint64_t(info.st_size) - sizeof(DWORD);
+    const DWORD capacity = *size;
+    *size = DWORD(std::min<uint64_t>(stored, std::numeric_limits<DWORD>::max()));
+    if (!data)
+        return ERROR_SUCCESS;
+    if (capacity < stored)
+        return ERROR_MORE_DATA;
+    return readFully(fd, data, size_t(stored)) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
 } // namespace
 
 namespace Registry {
@@ -129,23 +172,13 @@ extern "C" LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD *, DWORD *ty
         return ERROR_INVALID_HANDLE;
     if (data && !size)
         return ERROR_INVALID_PARAMETER;
-    DWORD storedType = REG_NONE;
-    std::string stored;
-    if (!Registry::readValue(folder + "/" + Registry::valueFileName(valueName), storedType, stored))
+    // Values are replaced by a rename: the open file stays whole and unchanged.
+    const int fd = open((folder + "/" + Registry::valueFileName(valueName)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return ERROR_FILE_NOT_FOUND;
-    if (type)
-        *type = storedType;
-    if (!size)
-        return ERROR_SUCCESS;
-    const DWORD needed = DWORD(stored.size());
-    if (data && *size < needed) {
-        *size = needed;
-        return ERROR_MORE_DATA;
-    }
-    if (data)
-        std::memcpy(data, stored.data(), needed);
-    *size = needed;
-    return ERROR_SUCCESS;
+    const LONG result = queryValueFile(fd, type, data, size);
+    close(fd);
+    return result;
 }
 
 extern "C" LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE *data, DWORD size)

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -145,6 +146,41 @@ private slots:
         QVERIFY(thread->wait(10000));
         delete thread;
         QVERIFY(!result.isValid());
+    }
+
+    // A provider's own thread goes on calling through the interface while the
+    // application cleans up: clean-up goes through, and the calls end.
+    void workerCallsDuringCleanUp()
+    {
+        HostFixture f;
+        Application *app = f.start();
+        app->resizeApp(QSize(480, 640));
+        f.eval("v = 3");
+        std::atomic<bool> stop{false};
+        std::atomic<int> calls{0};
+        std::atomic<int> answered{0};
+        std::atomic<bool> lastAnswered{false};
+        QThread *thread = QThread::create([&] {
+            while (!stop) {
+                lastAnswered = app->GetVariable("v").toInt32() == 3;
+                if (lastAnswered)
+                    ++answered;
+                // Drains the command thread first.
+                app->UnLoad(nullptr, false);
+                ++calls;
+            }
+        });
+        thread->start();
+        QTRY_VERIFY(answered > 2);
+        app->CleanUp();
+        QVERIFY(!ApplicationTestAccess::commandThread(app));
+        const int callsBefore = calls;
+        QTRY_VERIFY(calls > callsBefore + 10);
+        stop = true;
+        QVERIFY(thread->wait(10000));
+        delete thread;
+        // Nothing answers once the application is about to quit.
+        QVERIFY(!lastAnswered);
     }
 
     void unansweredEventReleasesCaller()

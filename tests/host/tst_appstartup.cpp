@@ -2,6 +2,7 @@
 
 #include <ApplicationEvents.h>
 
+#include <MsgQueue.h>
 #include <Pm.h>
 #include <WinBase.h>
 #include <WinReg.h>
@@ -247,14 +248,32 @@ private slots:
         QVERIFY(app->unloadTranslator("neverloaded"));
     }
 
+    void powerTransitionsReachScripts_data()
+    {
+        QTest::addColumn<int>("shortMessages");
+        QTest::newRow("transitions") << 0;
+        // More than the read failures that end the power thread.
+        QTest::newRow("after short messages") << 5;
+    }
+
     void powerTransitionsReachScripts()
     {
+        QFETCH(int, shortMessages);
         HostFixture f;
         Application *app = f.start();
         app->resizeApp(QSize(480, 640));
         f.widget("w");
         f.eval("power = []; RenderEngine.registerEventHandler(w, function() { power.push('on'); }, 'PowerOn');"
                "RenderEngine.registerEventHandler(w, function() { power.push('off'); }, 'PowerOff');");
+        if (shortMessages) {
+            MSGQUEUEOPTIONS options = {sizeof(MSGQUEUEOPTIONS), 0, 20, 1024, FALSE};
+            HANDLE writer = CreateMsgQueue(u"PowerEventWaitQueue", &options);
+            QVERIFY(writer);
+            DWORD message = PBT_TRANSITION;
+            for (int i = 0; i < shortMessages; ++i)
+                QVERIFY(WriteMsgQueue(writer, &message, sizeof message, 1000, 0));
+            CloseMsgQueue(writer);
+        }
         if (PowerManager::broadcast(PBT_TRANSITION, POWER_STATE_ON, u"on") == 0)
             QSKIP("no power queue on this machine");
         QTRY_COMPARE(f.eval("power.join()").toString(), QStringLiteral("on"));

@@ -294,6 +294,23 @@ private slots:
         QVERIFY(shellVisible(item));
     }
 
+    // Under load the window system takes the full-screen geometry late: the
+    // size handed on is the device screen's, not the one the widget has yet.
+    void fullScreenSizeIsTheScreensWhileTheGeometryIsHeldBack()
+    {
+        ItemProcess item;
+        AppContainer container(item.item, 0);
+        container.resize(480, 300);
+        container.setMaximumSize(480, 300);
+        container.show();
+        QTRY_VERIFY(IsWindowVisible(own(&container)));
+        QSignalSpy resized(&container, &AppContainer::wresized);
+        container.setFullscreen(true);
+        QCOMPARE(container.size(), QSize(480, 300));
+        QCOMPARE(resized.count(), 1);
+        QCOMPARE(resized.at(0).at(0).toSize(), QSize(480, 640));
+    }
+
     // In full screen the container's own end quits nothing; the item's does.
     void fullScreenEndsWithTheItem()
     {

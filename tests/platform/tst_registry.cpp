@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -52,6 +53,19 @@ void closeOwnNotification(HREGNOTIFY notification, DWORD, const BYTE *, UINT)
 QByteArray dwordBytes(DWORD value)
 {
     return QByteArray(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+// What the kernel counts as read by this process, from any file.
+qint64 bytesReadByThisProcess()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
 }
 
 bool runHelper(const QStringList &arguments)
@@ -132,6 +146,39 @@ private slots:
         QCOMPARE(RegQueryValueExW(key, u"Text", nullptr, nullptr, nullptr, &size), LONG(ERROR_FILE_NOT_FOUND));
         RegCloseKey(key);
         QCOMPARE(RegQueryValueExW(HKEY(nullptr), u"Text", nullptr, nullptr, nullptr, &size), LONG(ERROR_INVALID_HANDLE));
+    }
+
+    // A value far longer than the caller's buffer is refused with its size
+    // and never read: the query reads the type, not the data.
+    void longValueIsReadNoFurtherThanTheBuffer()
+    {
+        HKEY key = nullptr;
+        QCOMPARE(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Long", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                 nullptr),
+                 LONG(ERROR_SUCCESS));
+        const char16_t start[] = u"\\Program Files";
+        QCOMPARE(RegSetValueExW(key, u"AppPath", 0, REG_SZ, reinterpret_cast<const BYTE *>(start), sizeof start),
+                 LONG(ERROR_SUCCESS));
+        const qint64 length = 64 * 1024 * 1024;
+        QFile file(QString::fromLocal8Bit(qgetenv("KELVANE_DEVICE_ROOT"))
+                   + "/registry/HKEY_LOCAL_MACHINE/software/long/=apppath");
+        QVERIFY(file.exists());
+        QVERIFY(file.resize(qint64(sizeof(DWORD)) + length));
+
+        const qint64 readBefore = bytesReadByThisProcess();
+        BYTE buffer[520];
+        std::memset(buffer, 0x5a, sizeof buffer);
+        DWORD size = sizeof buffer;
+        DWORD type = REG_NONE;
+        QCOMPARE(RegQueryValueExW(key, u"AppPath", nullptr, &type, buffer, &size), LONG(ERROR_MORE_DATA));
+        QCOMPARE(size, DWORD(length));
+        QCOMPARE(type, DWORD(REG_SZ));
+        QCOMPARE(buffer[0], BYTE(0x5a));
+        size = 0;
+        QCOMPARE(RegQueryValueExW(key, u"AppPath", nullptr, nullptr, nullptr, &size), LONG(ERROR_SUCCESS));
+        QCOMPARE(size, DWORD(length));
+        QVERIFY(bytesReadByThisProcess() - readBefore < 64 * 1024);
+        RegCloseKey(key);
     }
 
     void changeFromAnotherProcessReachesTheCallback()
