@@ -40,6 +40,9 @@ private:
 
 KlObject *RenderEngine::Load(QString file, KlObject *parent, QString id, bool raiseOnLoad, void *userData)
 {
+    // Whatever joined a parent on its way out would escape its removal.
+    if (parent && RemovalBegun(parent))
+        return nullptr;
     if (id.isEmpty())
         id = GenerateId(parent);
     else if (!IdIsValid(id, parent))
@@ -67,6 +70,9 @@ KlObject *RenderEngine::Load(QString file, KlObject *parent, QString id, bool ra
         result = image;
     }
 
+    // A script of the file removed the new object: there is nothing to file or hand out.
+    if (result && RemovalBegun(result))
+        return nullptr;
     if (!parent && result)
         topLevelObjects.insert(result->id, result);
     return result;
@@ -89,11 +95,16 @@ QScriptValue RenderEngine::loadObject(QString fileName, QScriptValue parent, QSt
     return result ? result->scriptValue : QScriptValue(QScriptValue::NullValue);
 }
 
+bool RenderEngine::RemovalBegun(KlObject *object) const
+{
+    return object->deletionMarked || beingRemoved.contains(object);
+}
+
 void RenderEngine::Remove(KlObject *object, bool callOnUnload)
 {
     // An "onUnload" that removes its own object, or an ancestor that is
     // already on its way out, must not start the removal again.
-    if (!object || object->deletionMarked || beingRemoved.contains(object))
+    if (!object || RemovalBegun(object))
         return;
     beingRemoved.insert(object);
 

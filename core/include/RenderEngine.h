@@ -157,6 +157,7 @@ private:
     int FindChildIndex(KlObject *object, QString id);
     KlObject *FindChild(KlObject *object, QString id);
     void UpdateParents(KlObject *object, KlObject *root, KlObject *main, KlObject *formerRoot);
+    bool RemovalBegun(KlObject *object) const;
 
     void Execute(KlObject *object, QString script, QString fileName);
     void ExecuteFromFile(KlObject *object, QString fileName);

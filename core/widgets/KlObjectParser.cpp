@@ -52,6 +52,12 @@ KlObject *KlObjectParser::innermostObject() const
     return openObjects.isEmpty() ? nullptr : openObjects.first()->object;
 }
 
+bool KlObjectParser::buildsIntoRemovedObject() const
+{
+    KlObject *innermost = innermostObject();
+    return (firstObject && engine->RemovalBegun(firstObject)) || (innermost && engine->RemovalBegun(innermost));
+}
+
 bool KlObjectParser::startElement(const QString &, const QString &, const QString &qName, const QXmlAttributes &atts)
 {
     if (finished || qName == kSection)
@@ -59,6 +65,11 @@ bool KlObjectParser::startElement(const QString &, const QString &, const QStrin
     ++depth;
     if (skipDepth)
         return true;
+    if (buildsIntoRemovedObject()) {
+        // A script of the file removed the object the element would join.
+        skipDepth = depth;
+        return true;
+    }
 
     if (!openObjects.isEmpty() && openObjects.last()->object->startElement(qName, atts))
         return true;
@@ -220,7 +231,7 @@ bool KlObjectParser::endElement(const QString &, const QString &, const QString 
         KlObjectParserEntry *entry = openObjects.first();
         if (entry->depth == depth) {
             KlObject *object = entry->object;
-            if (raiseOnLoad)
+            if (raiseOnLoad && !buildsIntoRemovedObject())
                 engine->CallFunction(object, QStringLiteral("onLoad"), QList<QScriptValue>());
             openObjects.removeFirst();
             delete entry;

@@ -40,6 +40,7 @@ private:
     void startObject(const QString &qName, const QXmlAttributes &atts);
     void endScript();
     KlObject *innermostObject() const;
+    bool buildsIntoRemovedObject() const;
     bool bind(KlObject *object, const QXmlAttributes &atts, bool ignorePosition, const QString &id);
 
     bool inlineScript = false;

@@ -36,6 +36,19 @@ void writeImage(const QString &path, const QSize &size, const QColor &color)
     QVERIFY(image.save(path));
 }
 
+// What the engine's tables still hold, or an empty text when they are empty.
+QString leftInTables(RenderEngine &engine)
+{
+    QStringList left;
+    left << RenderEngineTestAccess::topLevelObjects(engine).keys();
+    left << RenderEngineTestAccess::objectsByPath(engine).keys();
+    if (const int timers = RenderEngineTestAccess::timerCount(engine))
+        left << QStringLiteral("%1 timers").arg(timers);
+    if (const int handlers = RenderEngineTestAccess::handlerCount(engine))
+        left << QStringLiteral("%1 handlers").arg(handlers);
+    return left.join(QLatin1Char(','));
+}
+
 } // namespace
 
 class tst_ObjectFiles : public QObject
@@ -267,6 +280,96 @@ private slots:
         QCOMPARE(engine->scriptEngine.evaluate("log.length").toInt32(), 0);
         engine->Remove(root, true);
         QCOMPARE(engine->scriptEngine.evaluate("log.length").toInt32(), 0);
+    }
+
+    void removedByItsOwnOnLoad_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("whole file") << "widgets/removed-on-load.xml" << "load:icon|load:r";
+        QTest::newRow("partial load") << "widgets/removed-on-load.xml->main.icon" << "load:r";
+    }
+
+    void removedByItsOwnOnLoad()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, log);
+
+        QVERIFY(!engine->Load(file, "r", true, nullptr));
+        QCOMPARE(engine->scriptEngine.evaluate("log.join('|')").toString(), log);
+        QCOMPARE(leftInTables(*engine), QString());
+        QVERIFY(engine->scriptEngine.evaluate("loadObject('" + file + "', null, 'again')").isNull());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // The id was never taken, and removing everything touches no freed object.
+        QVERIFY(engine->Load("widgets/scripts.xml", "r", true, nullptr));
+        engine->Unload();
+        QCOMPARE(leftInTables(*engine), QString());
+    }
+
+    void removedWhileLoading_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("group by its inline script, group by a child's onLoad")
+            << "widgets/removed-group.xml" << "run:byScript|load:child|load:kept|load:r"
+            << QStringList{"r", "r.kept"};
+        QTest::newRow("root by a child's onLoad") << "widgets/removed-root.xml" << "load:child" << QStringList();
+    }
+
+    void removedWhileLoading()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, log);
+        QFETCH(QStringList, paths);
+
+        KlObject *root = engine->Load(file, "r", true, nullptr);
+        QCOMPARE(root != nullptr, !paths.isEmpty());
+        QCOMPARE(engine->scriptEngine.evaluate("log.join('|')").toString(), log);
+        QStringList registered = RenderEngineTestAccess::objectsByPath(*engine).keys();
+        registered.sort();
+        QCOMPARE(registered, paths);
+        if (root) {
+            QCOMPARE(root->children.size(), 1);
+            QCOMPARE(root->children[0]->id, QStringLiteral("kept"));
+        }
+        // The elements after the removal were never built, so their timers never run.
+        QCOMPARE(RenderEngineTestAccess::timerCount(*engine), 0);
+        QTest::qWait(20);
+        QCOMPARE(engine->scriptEngine.evaluate("log.join('|')").toString(), log);
+
+        engine->Unload();
+        QCOMPARE(leftInTables(*engine), QString());
+    }
+
+    void loadsIntoAnObjectOnItsWayOutAreRefused_data()
+    {
+        QTest::addColumn<bool>("byUnload");
+        QTest::newRow("unloadObject") << false;
+        QTest::newRow("Unload") << true;
+    }
+
+    void loadsIntoAnObjectOnItsWayOutAreRefused()
+    {
+        QFETCH(bool, byUnload);
+
+        KlObject *root = engine->Load("widgets/reload-on-unload.xml", "r", true, nullptr);
+        QVERIFY(root);
+        QPointer<KlObject> holder = root->children[0];
+        if (byUnload)
+            engine->Unload();
+        else
+            engine->scriptEngine.evaluate("unloadObject(r.holder);");
+        QCOMPARE(engine->scriptEngine.evaluate("log.join('|')").toString(), QStringLiteral("parent:null|self:null"));
+        QVERIFY(holder && holder->markedForDeletion());
+        QVERIFY(!engine->Load("widgets/scripts.xml", holder, "later", true, nullptr));
+        QVERIFY(!engine->Load("images/red.png", holder, "picture", true, nullptr));
+        QCOMPARE(RenderEngineTestAccess::objectsByPath(*engine).keys(),
+                 byUnload ? QList<QString>() : QList<QString>{"r"});
+
+        engine->Unload();
+        QCOMPARE(leftInTables(*engine), QString());
     }
 
     void malformedFiles_data()
