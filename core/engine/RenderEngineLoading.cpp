@@ -4,6 +4,9 @@
 #include "KlObject.h"
 #include "Vibrator.h"
 
+#include <QFont>
+#include <QGraphicsTextItem>
+
 namespace {
 
 bool isAbsolutePath(const QString &path)
@@ -134,6 +137,19 @@ void RenderEngine::Remove(KlObject *object, bool callOnUnload)
     object->scheduleForRemoval();
 }
 
+void RenderEngine::ShowLoadError(const QString &fileName, const QString &message)
+{
+    // A file that fails again replaces its text, so repeated loads do not pile them up.
+    delete loadErrors.take(fileName);
+    loadErrors.insert(fileName, scene.addText(message, QFont()));
+}
+
+void RenderEngine::DropLoadErrors()
+{
+    qDeleteAll(loadErrors);
+    loadErrors.clear();
+}
+
 void RenderEngine::unloadObject(QScriptValue obj)
 {
     if (!obj.isQObject())
@@ -150,6 +166,7 @@ void RenderEngine::Unload()
 
     DropAllTimers();
     DropAllEventHandlers();
+    DropLoadErrors();
 
     delete vibrator;
     vibrator = nullptr;

@@ -21,7 +21,7 @@ KlObject *parse(const QString &fileName, RenderEngine *engine, KlObjectParser &h
     QXmlSimpleReader reader;
     QFile file(fileName);
     QXmlInputSource source(&file);
-    KlObjectParserErrorHandler errors(engine);
+    KlObjectParserErrorHandler errors(engine, fileName);
     reader.setContentHandler(&handler);
     reader.setErrorHandler(&errors);
     reader.parse(&source);

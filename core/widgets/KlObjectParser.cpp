@@ -10,6 +10,9 @@ const QString kSection = QStringLiteral("Section");
 const QString kRoot = QStringLiteral("Root");
 const QString kScript = QStringLiteral("Script");
 
+// Far beyond any widget, and far below what overflows the reader's stack.
+const int kMaxNesting = 1000;
+
 } // namespace
 
 KlObjectParser::KlObjectParser(KlObject *loadParent, RenderEngine *engine, QString &idOverride, bool raiseOnLoad,
@@ -60,6 +63,9 @@ bool KlObjectParser::buildsIntoRemovedObject() const
 
 bool KlObjectParser::startElement(const QString &, const QString &, const QString &qName, const QXmlAttributes &atts)
 {
+    // Refusing stops the reader with a fatal error, as for a malformed file.
+    if (++nesting > kMaxNesting)
+        return false;
     if (finished || qName == kSection)
         return true;
     ++depth;
@@ -75,7 +81,11 @@ bool KlObjectParser::startElement(const QString &, const QString &, const QStrin
         return true;
 
     if (qName == kRoot) {
-        if (building)
+        // A second Root would take the place of the first, whose objects
+        // would then be filed nowhere: it is skipped like an unknown element.
+        if (building && firstObject)
+            skipDepth = depth;
+        else if (building)
             startRoot(atts);
     } else if (qName == kScript && building) {
         startScript(atts);
@@ -208,6 +218,7 @@ void KlObjectParser::endScript()
 
 bool KlObjectParser::endElement(const QString &, const QString &, const QString &qName)
 {
+    --nesting;
     if (finished || qName == kSection)
         return true;
     if (skipDepth) {
@@ -245,6 +256,11 @@ bool KlObjectParser::endElement(const QString &, const QString &, const QString 
     }
     --depth;
     return true;
+}
+
+QString KlObjectParser::errorString() const
+{
+    return nesting > kMaxNesting ? QStringLiteral("elements nested too deeply") : QXmlDefaultHandler::errorString();
 }
 
 bool KlObjectParser::characters(const QString &text)

@@ -31,6 +31,7 @@ public:
                       const QXmlAttributes &atts) override;
     bool endElement(const QString &namespaceURI, const QString &localName, const QString &qName) override;
     bool characters(const QString &text) override;
+    QString errorString() const override;
 
     KlObject *result() const { return firstObject; }
 
@@ -63,6 +64,8 @@ private:
     QString scriptText;
     // The level of an element skipped with its content; 0 while none is.
     int skipDepth = 0;
+    // Every open element, Sections included: the reader recurses once per level.
+    int nesting = 0;
 };
 
 #endif

@@ -49,6 +49,17 @@ QString leftInTables(RenderEngine &engine)
     return left.join(QLatin1Char(','));
 }
 
+// The texts of the reader's error items in the scene.
+QStringList errorTexts(QGraphicsScene &scene)
+{
+    QStringList texts;
+    for (QGraphicsItem *item : scene.items()) {
+        if (auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(item))
+            texts << text->toPlainText();
+    }
+    return texts;
+}
+
 } // namespace
 
 class tst_ObjectFiles : public QObject
@@ -415,6 +426,81 @@ private slots:
         // The engine goes on working.
         QVERIFY(engine->Load("widgets/scripts.xml", "next", true, nullptr));
         QCOMPARE(engine->scriptEngine.evaluate("next.g.onTap(2, 5)").toInt32(), 10);
+    }
+
+    void deepFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<bool>("refused");
+        // Unknown elements build nothing, so only the reader's own bound counts.
+        QTest::newRow("5000 levels") << "Gadget" << 5000 << true;
+        QTest::newRow("5000 levels of sections") << "Section" << 5000 << true;
+        QTest::newRow("1001 levels") << "Gadget" << 1001 << true;
+        QTest::newRow("1000 levels") << "Gadget" << 1000 << false;
+    }
+
+    void deepFilesAreRefused()
+    {
+        QFETCH(QString, element);
+        QFETCH(int, levels);
+        QFETCH(bool, refused);
+
+        QFile file(appDir.filePath("widgets/deep.xml"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("<Root><Script Function=\"onLoad\">log.push('load:' + this.id);</Script>");
+        file.write(QString("<%1>").arg(element).repeated(levels - 1).toUtf8());
+        file.write(QString("</%1>").arg(element).repeated(levels - 1).toUtf8());
+        file.write("</Root>");
+        file.close();
+
+        KlObject *root = engine->Load("widgets/deep.xml", "deep", true, nullptr);
+        QVERIFY(root);
+        QCOMPARE(errorTexts(engine->scene), refused ? QStringList{"elements nested too deeply"} : QStringList());
+        // A refused file leaves its Root open, so it gets no "onLoad".
+        QCOMPARE(engine->scriptEngine.evaluate("log.join('|')").toString(),
+                 refused ? QString() : QStringLiteral("load:deep"));
+
+        QVERIFY(engine->Load("widgets/scripts.xml", "next", true, nullptr));
+        QCOMPARE(engine->scriptEngine.evaluate("next.g.onTap(2, 5)").toInt32(), 10);
+    }
+
+    void nestedRootIsSkipped_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("root inside the root") << "widgets/nested-root.xml" << QStringList{"r", "r.after", "r.first"};
+        QTest::newRow("second root in a section") << "widgets/two-roots.xml" << QStringList{"r", "r.first"};
+    }
+
+    void nestedRootIsSkipped()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, paths);
+
+        KlObject *root = engine->Load(file, "r", true, nullptr);
+        QVERIFY(root);
+        QCOMPARE(root->id, QStringLiteral("r"));
+        QStringList registered = RenderEngineTestAccess::objectsByPath(*engine).keys();
+        registered.sort();
+        QCOMPARE(registered, paths);
+        QCOMPARE(engine->scriptEngine.evaluate("log.join('|')").toString(), QString());
+
+        // Nothing of the file stays on the screen.
+        engine->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(engine->scene.items().isEmpty());
+    }
+
+    void errorTextsDoNotPileUp()
+    {
+        for (int i = 0; i < 3; ++i) {
+            engine->Load("widgets/bad-xml.xml", "", true, nullptr);
+            engine->Load("widgets/nowhere.xml", "", true, nullptr);
+        }
+        QCOMPARE(errorTexts(engine->scene).size(), 2);
+        engine->Unload();
+        QCOMPARE(errorTexts(engine->scene), QStringList());
     }
 
     void badValuesReadAsZero()
