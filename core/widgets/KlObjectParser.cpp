@@ -3,16 +3,13 @@
 #include "KlObject.h"
 #include "KlObjectFactory.h"
 #include "RenderEngine.h"
+#include "XmlNesting.h"
 
 namespace {
 
 const QString kSection = QStringLiteral("Section");
 const QString kRoot = QStringLiteral("Root");
 const QString kScript = QStringLiteral("Script");
-
-// Far beyond any widget, and far below what overflows the reader's stack.
-const int kMaxNesting = 1000;
-
 } // namespace
 
 KlObjectParser::KlObjectParser(KlObject *loadParent, RenderEngine *engine, QString &idOverride, bool raiseOnLoad,
@@ -64,7 +61,7 @@ bool KlObjectParser::buildsIntoRemovedObject() const
 bool KlObjectParser::startElement(const QString &, const QString &, const QString &qName, const QXmlAttributes &atts)
 {
     // Refusing stops the reader with a fatal error, as for a malformed file.
-    if (++nesting > kMaxNesting)
+    if (++nesting > kMaxXmlNesting)
         return false;
     if (finished || qName == kSection)
         return true;
@@ -260,7 +257,7 @@ bool KlObjectParser::endElement(const QString &, const QString &, const QString 
 
 QString KlObjectParser::errorString() const
 {
-    return nesting > kMaxNesting ? QStringLiteral("elements nested too deeply") : QXmlDefaultHandler::errorString();
+    return nesting > kMaxXmlNesting ? QStringLiteral("elements nested too deeply") : QXmlDefaultHandler::errorString();
 }
 
 bool KlObjectParser::characters(const QString &text)
