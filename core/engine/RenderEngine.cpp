@@ -101,7 +101,11 @@ RenderEngine::RenderEngine()
     isLoading = false;
 }
 
-RenderEngine::~RenderEngine() = default;
+RenderEngine::~RenderEngine()
+{
+    // Without an Unload the handler records and their tables are still here.
+    DropAllEventHandlers();
+}
 
 RenderEngine *RenderEngine::getInstance()
 {
