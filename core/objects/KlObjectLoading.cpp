@@ -33,8 +33,9 @@ int boundingMode(const QString &value)
 {
     int mode = 0;
     for (const QString &word : words(value)) {
+        // Ends the walk; the words before it still count.
         if (word == QLatin1String("NoBoundingRect"))
-            return 0;
+            break;
         if (word == QLatin1String("KeepIn"))
             mode += KlObject::KeepIn;
         else if (word == QLatin1String("KeepOut"))
