@@ -103,8 +103,10 @@ RenderEngine::RenderEngine()
 
 RenderEngine::~RenderEngine()
 {
-    // Without an Unload the handler records and their tables are still here.
+    // Without an Unload the timer and handler records and the vibrator are still here.
+    DropAllTimers();
     DropAllEventHandlers();
+    delete vibrator;
 }
 
 RenderEngine *RenderEngine::getInstance()
