@@ -10,6 +10,7 @@ namespace {
 const QString kSection = QStringLiteral("Section");
 const QString kRoot = QStringLiteral("Root");
 const QString kScript = QStringLiteral("Script");
+
 } // namespace
 
 KlObjectParser::KlObjectParser(KlObject *loadParent, RenderEngine *engine, QString &idOverride, bool raiseOnLoad,

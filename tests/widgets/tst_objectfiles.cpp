@@ -323,8 +323,8 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("log");
         QTest::addColumn<QStringList>("paths");
-        QTest::newRow("group by its inline script, group by a child's onLoad")
-            << "widgets/removed-group.xml" << "run:byScript|load:child|load:kept|load:r"
+        QTest::newRow("groups by an inline script, a child's onLoad, a script file; a sibling")
+            << "widgets/removed-group.xml" << "run:byScript|load:child|file:byFile|load:kept|load:r"
             << QStringList{"r", "r.kept"};
         QTest::newRow("root by a child's onLoad") << "widgets/removed-root.xml" << "load:child" << QStringList();
     }
