@@ -101,7 +101,13 @@ RenderEngine::RenderEngine()
     isLoading = false;
 }
 
-RenderEngine::~RenderEngine() = default;
+RenderEngine::~RenderEngine()
+{
+    // Without an Unload the timer and handler records and the vibrator are still here.
+    DropAllTimers();
+    DropAllEventHandlers();
+    delete vibrator;
+}
 
 RenderEngine *RenderEngine::getInstance()
 {

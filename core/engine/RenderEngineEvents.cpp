@@ -118,8 +118,15 @@ void RenderEngine::DropAllEventHandlers()
 {
     for (QHash<KlObject *, EventHandlerItem *> *handlers : qAsConst(eventRegistry)) {
         for (EventHandlerItem *handler : qAsConst(*handlers)) {
-            if (handler->object && handler->object->eventHandlers)
-                handler->object->eventHandlers->remove(handler->eventName);
+            KlObject *object = handler->object;
+            if (object && object->eventHandlers) {
+                object->eventHandlers->remove(handler->eventName);
+                // An object that outlives the engine must find nothing to give back.
+                if (object->eventHandlers->isEmpty()) {
+                    delete object->eventHandlers;
+                    object->eventHandlers = nullptr;
+                }
+            }
             delete handler;
         }
         delete handlers;

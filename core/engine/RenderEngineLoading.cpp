@@ -5,6 +5,9 @@
 #include "Sensor.h"
 #include "Vibrator.h"
 
+#include <QFont>
+#include <QGraphicsTextItem>
+
 namespace {
 
 bool isAbsolutePath(const QString &path)
@@ -41,6 +44,9 @@ private:
 
 KlObject *RenderEngine::Load(QString file, KlObject *parent, QString id, bool raiseOnLoad, void *userData)
 {
+    // Whatever joined a parent on its way out would escape its removal.
+    if (parent && RemovalBegun(parent))
+        return nullptr;
     if (id.isEmpty())
         id = GenerateId(parent);
     else if (!IdIsValid(id, parent))
@@ -68,6 +74,9 @@ KlObject *RenderEngine::Load(QString file, KlObject *parent, QString id, bool ra
         result = image;
     }
 
+    // A script of the file removed the new object: there is nothing to file or hand out.
+    if (result && RemovalBegun(result))
+        return nullptr;
     if (!parent && result)
         topLevelObjects.insert(result->id, result);
     return result;
@@ -90,11 +99,16 @@ QScriptValue RenderEngine::loadObject(QString fileName, QScriptValue parent, QSt
     return result ? result->scriptValue : QScriptValue(QScriptValue::NullValue);
 }
 
+bool RenderEngine::RemovalBegun(KlObject *object) const
+{
+    return object->deletionMarked || beingRemoved.contains(object);
+}
+
 void RenderEngine::Remove(KlObject *object, bool callOnUnload)
 {
     // An "onUnload" that removes its own object, or an ancestor that is
     // already on its way out, must not start the removal again.
-    if (!object || object->deletionMarked || beingRemoved.contains(object))
+    if (!object || RemovalBegun(object))
         return;
     beingRemoved.insert(object);
 
@@ -124,6 +138,19 @@ void RenderEngine::Remove(KlObject *object, bool callOnUnload)
     object->scheduleForRemoval();
 }
 
+void RenderEngine::ShowLoadError(const QString &fileName, const QString &message)
+{
+    // A file that fails again replaces its text, so repeated loads do not pile them up.
+    delete loadErrors.take(fileName);
+    loadErrors.insert(fileName, scene.addText(message, QFont()));
+}
+
+void RenderEngine::DropLoadErrors()
+{
+    qDeleteAll(loadErrors);
+    loadErrors.clear();
+}
+
 void RenderEngine::unloadObject(QScriptValue obj)
 {
     if (!obj.isQObject())
@@ -140,6 +167,7 @@ void RenderEngine::Unload()
 
     DropAllTimers();
     DropAllEventHandlers();
+    DropLoadErrors();
 
     delete vibrator;
     vibrator = nullptr;

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 
 namespace {
@@ -38,6 +39,19 @@ QPixmap pixmapOfBitmap(const KplBitmap *bitmap)
             to[x] = from[x] | 0xff000000u;
     }
     return QPixmap::fromImage(image);
+}
+
+// A picture this large would take gigabytes once decoded; a small file can claim it.
+const qint64 kMaxImagePixels = 16000000;
+
+// The picture in the file, or a null pixmap when it does not load or is too large.
+QPixmap *readPixmap(const QString &file)
+{
+    QImageReader reader(file);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxImagePixels)
+        return new QPixmap();
+    return new QPixmap(QPixmap::fromImageReader(&reader));
 }
 
 void reportLoadFailure(const char *title, const QString &key)
@@ -71,7 +85,7 @@ QPixmap *ResourceManager::GetImage(QString &key)
     }
     auto *entry = new ResourceManagerItem;
     entry->references = 1;
-    entry->pixmap = new QPixmap(PlatformPath::resolve(fileOfKey(key)));
+    entry->pixmap = readPixmap(PlatformPath::resolve(fileOfKey(key)));
     if (entry->pixmap->isNull())
         reportLoadFailure("Image Error", key);
     images.insert(key, entry);

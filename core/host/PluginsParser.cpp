@@ -4,6 +4,7 @@
 #include "IProvider.h"
 #include "MessageBoxes.h"
 #include "PlatformPath.h"
+#include "XmlNesting.h"
 
 #include <QCoreApplication>
 #include <QPluginLoader>
@@ -15,6 +16,9 @@ PluginsParser::PluginsParser(Application *application)
 
 bool PluginsParser::startElement(const QString &, const QString &, const QString &qName, const QXmlAttributes &atts)
 {
+    // Refusing stops the reader as a malformed list does; what loaded stays.
+    if (++nesting > kMaxXmlNesting)
+        return false;
     if (qName != QLatin1String("Provider"))
         return true;
     for (int i = 0; i < atts.count(); ++i) {
@@ -33,6 +37,7 @@ bool PluginsParser::startElement(const QString &, const QString &, const QString
 
 bool PluginsParser::endElement(const QString &, const QString &, const QString &)
 {
+    --nesting;
     return true;
 }
 

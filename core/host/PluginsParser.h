@@ -22,6 +22,9 @@ public:
 
 private:
     void loadPlugin(QString path);
+
+    // Every open element: the reader recurses once per level.
+    int nesting = 0;
 };
 
 #endif

@@ -14,6 +14,7 @@
 #include <QScriptValue>
 #include <QStringList>
 
+class QGraphicsTextItem;
 class QGraphicsView;
 class QTimeLine;
 class QTimerEvent;
@@ -30,6 +31,7 @@ class KELVANE_EXPORT RenderEngine : public QObject
 
     friend class KlObject;
     friend class KlObjectParser;
+    friend class KlObjectParserErrorHandler;
     friend class RenderEngineTestAccess;
 
 public:
@@ -157,6 +159,9 @@ private:
     int FindChildIndex(KlObject *object, QString id);
     KlObject *FindChild(KlObject *object, QString id);
     void UpdateParents(KlObject *object, KlObject *root, KlObject *main, KlObject *formerRoot);
+    bool RemovalBegun(KlObject *object) const;
+    void ShowLoadError(const QString &fileName, const QString &message);
+    void DropLoadErrors();
 
     void Execute(KlObject *object, QString script, QString fileName);
     void ExecuteFromFile(KlObject *object, QString fileName);
@@ -193,6 +198,8 @@ private:
 
     // Objects whose removal is under way, so that a nested Remove returns at once.
     QSet<KlObject *> beingRemoved;
+    // The error text shown in the scene for each object file that failed to load.
+    QHash<QString, QGraphicsTextItem *> loadErrors;
 };
 
 #endif

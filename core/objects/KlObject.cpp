@@ -80,6 +80,9 @@ KlObject::~KlObject()
     }
     if (!clickSound.isEmpty() && engine)
         engine->resourceManager.RemoveSound(clickSound);
+    // Deleted without a Remove: its handler records are still filed with the engine.
+    if (eventHandlers && engine)
+        engine->DropEventHandlers(this);
 }
 
 QGraphicsItem *KlObject::GetItem()

@@ -21,7 +21,7 @@ KlObject *parse(const QString &fileName, RenderEngine *engine, KlObjectParser &h
     QXmlSimpleReader reader;
     QFile file(fileName);
     QXmlInputSource source(&file);
-    KlObjectParserErrorHandler errors(engine);
+    KlObjectParserErrorHandler errors(engine, fileName);
     reader.setContentHandler(&handler);
     reader.setErrorHandler(&errors);
     reader.parse(&source);
@@ -33,8 +33,9 @@ int boundingMode(const QString &value)
 {
     int mode = 0;
     for (const QString &word : words(value)) {
+        // Ends the walk; the words before it still count.
         if (word == QLatin1String("NoBoundingRect"))
-            return 0;
+            break;
         if (word == QLatin1String("KeepIn"))
             mode += KlObject::KeepIn;
         else if (word == QLatin1String("KeepOut"))

@@ -3,6 +3,7 @@
 #include "KlObject.h"
 #include "KlObjectFactory.h"
 #include "RenderEngine.h"
+#include "XmlNesting.h"
 
 namespace {
 
@@ -52,19 +53,37 @@ KlObject *KlObjectParser::innermostObject() const
     return openObjects.isEmpty() ? nullptr : openObjects.first()->object;
 }
 
+bool KlObjectParser::buildsIntoRemovedObject() const
+{
+    KlObject *innermost = innermostObject();
+    return (firstObject && engine->RemovalBegun(firstObject)) || (innermost && engine->RemovalBegun(innermost));
+}
+
 bool KlObjectParser::startElement(const QString &, const QString &, const QString &qName, const QXmlAttributes &atts)
 {
+    // Refusing stops the reader with a fatal error, as for a malformed file.
+    if (++nesting > kMaxXmlNesting)
+        return false;
     if (finished || qName == kSection)
         return true;
     ++depth;
     if (skipDepth)
         return true;
+    if (buildsIntoRemovedObject()) {
+        // A script of the file removed the object the element would join.
+        skipDepth = depth;
+        return true;
+    }
 
     if (!openObjects.isEmpty() && openObjects.last()->object->startElement(qName, atts))
         return true;
 
     if (qName == kRoot) {
-        if (building)
+        // A second Root would take the place of the first, whose objects
+        // would then be filed nowhere: it is skipped like an unknown element.
+        if (building && firstObject)
+            skipDepth = depth;
+        else if (building)
             startRoot(atts);
     } else if (qName == kScript && building) {
         startScript(atts);
@@ -197,6 +216,7 @@ void KlObjectParser::endScript()
 
 bool KlObjectParser::endElement(const QString &, const QString &, const QString &qName)
 {
+    --nesting;
     if (finished || qName == kSection)
         return true;
     if (skipDepth) {
@@ -220,7 +240,7 @@ bool KlObjectParser::endElement(const QString &, const QString &, const QString 
         KlObjectParserEntry *entry = openObjects.first();
         if (entry->depth == depth) {
             KlObject *object = entry->object;
-            if (raiseOnLoad)
+            if (raiseOnLoad && !buildsIntoRemovedObject())
                 engine->CallFunction(object, QStringLiteral("onLoad"), QList<QScriptValue>());
             openObjects.removeFirst();
             delete entry;
@@ -234,6 +254,11 @@ bool KlObjectParser::endElement(const QString &, const QString &, const QString 
     }
     --depth;
     return true;
+}
+
+QString KlObjectParser::errorString() const
+{
+    return nesting > kMaxXmlNesting ? QStringLiteral("elements nested too deeply") : QXmlDefaultHandler::errorString();
 }
 
 bool KlObjectParser::characters(const QString &text)

@@ -31,6 +31,7 @@ public:
                       const QXmlAttributes &atts) override;
     bool endElement(const QString &namespaceURI, const QString &localName, const QString &qName) override;
     bool characters(const QString &text) override;
+    QString errorString() const override;
 
     KlObject *result() const { return firstObject; }
 
@@ -40,6 +41,7 @@ private:
     void startObject(const QString &qName, const QXmlAttributes &atts);
     void endScript();
     KlObject *innermostObject() const;
+    bool buildsIntoRemovedObject() const;
     bool bind(KlObject *object, const QXmlAttributes &atts, bool ignorePosition, const QString &id);
 
     bool inlineScript = false;
@@ -62,6 +64,8 @@ private:
     QString scriptText;
     // The level of an element skipped with its content; 0 while none is.
     int skipDepth = 0;
+    // Every open element, Sections included: the reader recurses once per level.
+    int nesting = 0;
 };
 
 #endif

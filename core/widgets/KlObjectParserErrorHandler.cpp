@@ -2,16 +2,16 @@
 
 #include "RenderEngine.h"
 
-#include <QFont>
 
-KlObjectParserErrorHandler::KlObjectParserErrorHandler(RenderEngine *engine)
+KlObjectParserErrorHandler::KlObjectParserErrorHandler(RenderEngine *engine, const QString &fileName)
     : engine(engine)
+    , fileName(fileName)
 {
 }
 
 bool KlObjectParserErrorHandler::show(const QXmlParseException &exception)
 {
-    engine->scene.addText(exception.message(), QFont());
+    engine->ShowLoadError(fileName, exception.message());
     return true;
 }
 

@@ -5,11 +5,12 @@
 
 class RenderEngine;
 
-// Shows the reader's complaints about an object file as text in the scene.
+// Shows the reader's complaints about an object file as text in the scene,
+// one text per file.
 class KlObjectParserErrorHandler : public QXmlDefaultHandler
 {
 public:
-    explicit KlObjectParserErrorHandler(RenderEngine *engine);
+    KlObjectParserErrorHandler(RenderEngine *engine, const QString &fileName);
 
     bool warning(const QXmlParseException &exception) override;
     bool error(const QXmlParseException &exception) override;
@@ -20,6 +21,7 @@ private:
     bool show(const QXmlParseException &exception);
 
     RenderEngine *engine;
+    QString fileName;
 };
 
 #endif

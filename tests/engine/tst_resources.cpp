@@ -71,6 +71,34 @@ private slots:
         QVERIFY(BoxJournalReader::boxes().isEmpty());
     }
 
+    void picturesAboveSixteenMillionPixelsAreRefused_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("4001 x 4000") << QStringLiteral("Img/Above16M.png") << QSize();
+        QTest::newRow("4000 x 4000") << QStringLiteral("Img/Exactly16M.png") << QSize(4000, 4000);
+    }
+    void picturesAboveSixteenMillionPixelsAreRefused()
+    {
+        QFETCH(QString, key);
+        QFETCH(QSize, size);
+
+        QString k = key;
+        QPixmap *pixmap = cache->GetImage(k);
+        QCOMPARE(pixmap->isNull(), size.isEmpty());
+        QCOMPARE(pixmap->size(), size.isEmpty() ? QSize(0, 0) : size);
+        const QList<JournalBox> boxes = BoxJournalReader::boxes();
+        if (size.isEmpty()) {
+            QCOMPARE(boxes.size(), 1);
+            QCOMPARE(boxes[0].caption, QStringLiteral("Image Error"));
+            QCOMPARE(boxes[0].text, QStringLiteral("Could not load ") + key.toLower());
+        } else {
+            QVERIFY(boxes.isEmpty());
+        }
+        cache->RemoveImage(k);
+        QVERIFY(cache->imageKeys().isEmpty());
+    }
+
     void missingFileIsReportedOncePerLoad_data()
     {
         QTest::addColumn<bool>("image");

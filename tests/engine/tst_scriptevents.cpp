@@ -135,6 +135,34 @@ private slots:
         QCOMPARE(log(), QStringLiteral("b,b"));
     }
 
+    void deletedObjectTakesItsHandlersAlong()
+    {
+        engine->scriptEngine.evaluate(
+            "registerEventHandler(a, function() { log.push('a'); }, 'Ping');"
+            "registerEventHandler(a, function() { log.push('a'); }, 'Pong');"
+            "registerEventHandler(b, function() { log.push('b'); }, 'Ping');");
+        delete objects[0].data();
+        QCOMPARE(RenderEngineTestAccess::handlerCount(*engine), 1);
+        raise("Ping");
+        raise("Pong");
+        QCOMPARE(log(), QStringLiteral("b"));
+    }
+
+    void engineDeletedWithoutUnloadFreesItsHandlers()
+    {
+        RenderEngine *other = newTestEngine();
+        KlObject *object = newScriptedObject(*other, "w");
+        other->scriptEngine.globalObject().setProperty("w", object->scriptValue);
+        other->scriptEngine.evaluate("registerEventHandler(w, function() {}, 'Ping');"
+                                     "registerEventHandler(w, function() {}, 'Pong');");
+        QCOMPARE(object->eventHandlers->size(), 2);
+        delete other;
+        RenderEngine::Instance = engine;
+        // The records went with the engine; the object reaches back into nothing.
+        QVERIFY(!object->eventHandlers);
+        delete object;
+    }
+
     void throwingHandlerGivesOneBoxAndTheOthersRun()
     {
         engine->scriptEngine.evaluate(

@@ -86,6 +86,16 @@ private slots:
         QCOMPARE(writes.count("vibrator"), 3); // on, on again, off once
     }
 
+    void engineEndingWithoutUnloadSwitchesTheMotorOff()
+    {
+        {
+            RenderEngine engine;
+            engine.vibrate(5000);
+            QCOMPARE(brightness("vibrator"), QByteArray("1"));
+        }
+        QCOMPARE(brightness("vibrator"), QByteArray("0"));
+    }
+
     void nonPositiveLengthsDoNothing_data()
     {
         QTest::addColumn<int>("defaultMs");

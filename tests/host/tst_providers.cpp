@@ -67,6 +67,43 @@ private slots:
         QCOMPARE(ApplicationTestAccess::providers(app).keys(), QStringList({"net"}));
     }
 
+    void deepListIsRefused_data()
+    {
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<QStringList>("loaded");
+        QTest::addColumn<QString>("netAnswer");
+        // The reader stops at the refused level, as at an error; what loaded before stays.
+        QTest::newRow("5000 levels") << 5000 << QStringList{"net"} << "net1:3:1:x";
+        QTest::newRow("1000 levels") << 1000 << QStringList{"net", "other"} << "net2:3:1:x";
+    }
+
+    void deepListIsRefused()
+    {
+        QFETCH(int, levels);
+        QFETCH(QStringList, loaded);
+        QFETCH(QString, netAnswer);
+        HostFixture f;
+        f.install(NET_PROVIDER, "providers/a.dll");
+        f.install(OTHER_PROVIDER, "providers/b.dll");
+        f.install(NET2_PROVIDER, "providers/c.dll");
+        QFile list(f.appDir + "providers/providers.xml");
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("<Providers><Provider File=\"a.dll\"/>");
+        list.write(QByteArray("<Deep>").repeated(levels - 2));
+        list.write("<Provider File=\"b.dll\"/>");
+        list.write(QByteArray("</Deep>").repeated(levels - 2));
+        list.write("<Provider File=\"c.dll\"/></Providers>");
+        list.close();
+        Application *app = f.start();
+
+        QStringList names = ApplicationTestAccess::providers(app).keys();
+        names.sort();
+        QCOMPARE(names, loaded);
+        for (const JournalBox &box : BoxJournalReader::boxes())
+            QVERIFY(box.caption != QLatin1String("Error"));
+        QCOMPARE(f.eval("net.get('x')").toString(), netAnswer);
+    }
+
     void laterProviderOfSameNameWins()
     {
         HostFixture f;

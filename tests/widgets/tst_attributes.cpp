@@ -41,8 +41,10 @@ private slots:
         QTest::newRow("nothing") << "" << 0 << 4;
         QTest::newRow("threshold then KeepIn") << "ElasticDragThreshold='5' DragBoundingMode='KeepIn'" << 1 << 4;
         QTest::newRow("KeepIn then threshold") << "DragBoundingMode='KeepIn' ElasticDragThreshold='5'" << 13 << 4;
-        QTest::newRow("NoBoundingRect ends the words")
-            << "DragBoundingMode='KeepIn|NoBoundingRect|KeepOut'" << 0 << 4;
+        QTest::newRow("NoBoundingRect ends the words, the earlier ones count")
+            << "DragBoundingMode='KeepIn|NoBoundingRect|KeepOut'" << 1 << 4;
+        QTest::newRow("NoBoundingRect first")
+            << "ElasticDragThreshold='5' DragBoundingMode='NoBoundingRect|KeepIn'" << 0 << 4;
         QTest::newRow("words before NoBoundingRect") << "DragBoundingMode='KeepOut|Elastic|Bogus|'" << 6 << 4;
         QTest::newRow("bounds alone") << "DragBounds='0;0;10;10'" << 1 << 4;
         QTest::newRow("bounds keep a mode") << "DragBoundingMode='Elastic' DragBounds='0;0;10;10'" << 4 << 4;

@@ -36,6 +36,30 @@ void writeImage(const QString &path, const QSize &size, const QColor &color)
     QVERIFY(image.save(path));
 }
 
+// What the engine's tables still hold, or an empty text when they are empty.
+QString leftInTables(RenderEngine &engine)
+{
+    QStringList left;
+    left << RenderEngineTestAccess::topLevelObjects(engine).keys();
+    left << RenderEngineTestAccess::objectsByPath(engine).keys();
+    if (const int timers = RenderEngineTestAccess::timerCount(engine))
+        left << QStringLiteral("%1 timers").arg(timers);
+    if (const int handlers = RenderEngineTestAccess::handlerCount(engine))
+        left << QStringLiteral("%1 handlers").arg(handlers);
+    return left.join(QLatin1Char(','));
+}
+
+// The texts of the reader's error items in the scene.
+QStringList errorTexts(QGraphicsScene &scene)
+{
+    QStringList texts;
+    for (QGraphicsItem *item : scene.items()) {
+        if (auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(item))
+            texts << text->toPlainText();
+    }
+    return texts;
+}
+
 } // namespace
 
 class tst_ObjectFiles : public QObject
@@ -269,6 +293,96 @@ private slots:
         QCOMPARE(engine->scriptEngine.evaluate("log.length").toInt32(), 0);
     }
 
+    void removedByItsOwnOnLoad_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("whole file") << "widgets/removed-on-load.xml" << "load:icon|load:r";
+        QTest::newRow("partial load") << "widgets/removed-on-load.xml->main.icon" << "load:r";
+    }
+
+    void removedByItsOwnOnLoad()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, log);
+
+        QVERIFY(!engine->Load(file, "r", true, nullptr));
+        QCOMPARE(engine->scriptEngine.evaluate("log.join('|')").toString(), log);
+        QCOMPARE(leftInTables(*engine), QString());
+        QVERIFY(engine->scriptEngine.evaluate("loadObject('" + file + "', null, 'again')").isNull());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        // The id was never taken, and removing everything touches no freed object.
+        QVERIFY(engine->Load("widgets/scripts.xml", "r", true, nullptr));
+        engine->Unload();
+        QCOMPARE(leftInTables(*engine), QString());
+    }
+
+    void removedWhileLoading_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("groups by an inline script, a child's onLoad, a script file; a sibling")
+            << "widgets/removed-group.xml" << "run:byScript|load:child|file:byFile|load:kept|load:r"
+            << QStringList{"r", "r.kept"};
+        QTest::newRow("root by a child's onLoad") << "widgets/removed-root.xml" << "load:child" << QStringList();
+    }
+
+    void removedWhileLoading()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, log);
+        QFETCH(QStringList, paths);
+
+        KlObject *root = engine->Load(file, "r", true, nullptr);
+        QCOMPARE(root != nullptr, !paths.isEmpty());
+        QCOMPARE(engine->scriptEngine.evaluate("log.join('|')").toString(), log);
+        QStringList registered = RenderEngineTestAccess::objectsByPath(*engine).keys();
+        registered.sort();
+        QCOMPARE(registered, paths);
+        if (root) {
+            QCOMPARE(root->children.size(), 1);
+            QCOMPARE(root->children[0]->id, QStringLiteral("kept"));
+        }
+        // The elements after the removal were never built, so their timers never run.
+        QCOMPARE(RenderEngineTestAccess::timerCount(*engine), 0);
+        QTest::qWait(20);
+        QCOMPARE(engine->scriptEngine.evaluate("log.join('|')").toString(), log);
+
+        engine->Unload();
+        QCOMPARE(leftInTables(*engine), QString());
+    }
+
+    void loadsIntoAnObjectOnItsWayOutAreRefused_data()
+    {
+        QTest::addColumn<bool>("byUnload");
+        QTest::newRow("unloadObject") << false;
+        QTest::newRow("Unload") << true;
+    }
+
+    void loadsIntoAnObjectOnItsWayOutAreRefused()
+    {
+        QFETCH(bool, byUnload);
+
+        KlObject *root = engine->Load("widgets/reload-on-unload.xml", "r", true, nullptr);
+        QVERIFY(root);
+        QPointer<KlObject> holder = root->children[0];
+        if (byUnload)
+            engine->Unload();
+        else
+            engine->scriptEngine.evaluate("unloadObject(r.holder);");
+        QCOMPARE(engine->scriptEngine.evaluate("log.join('|')").toString(), QStringLiteral("parent:null|self:null"));
+        QVERIFY(holder && holder->markedForDeletion());
+        QVERIFY(!engine->Load("widgets/scripts.xml", holder, "later", true, nullptr));
+        QVERIFY(!engine->Load("images/red.png", holder, "picture", true, nullptr));
+        QCOMPARE(RenderEngineTestAccess::objectsByPath(*engine).keys(),
+                 byUnload ? QList<QString>() : QList<QString>{"r"});
+
+        engine->Unload();
+        QCOMPARE(leftInTables(*engine), QString());
+    }
+
     void malformedFiles_data()
     {
         QTest::addColumn<QString>("file");
@@ -312,6 +426,81 @@ private slots:
         // The engine goes on working.
         QVERIFY(engine->Load("widgets/scripts.xml", "next", true, nullptr));
         QCOMPARE(engine->scriptEngine.evaluate("next.g.onTap(2, 5)").toInt32(), 10);
+    }
+
+    void deepFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<bool>("refused");
+        // Unknown elements build nothing, so only the reader's own bound counts.
+        QTest::newRow("5000 levels") << "Gadget" << 5000 << true;
+        QTest::newRow("5000 levels of sections") << "Section" << 5000 << true;
+        QTest::newRow("1001 levels") << "Gadget" << 1001 << true;
+        QTest::newRow("1000 levels") << "Gadget" << 1000 << false;
+    }
+
+    void deepFilesAreRefused()
+    {
+        QFETCH(QString, element);
+        QFETCH(int, levels);
+        QFETCH(bool, refused);
+
+        QFile file(appDir.filePath("widgets/deep.xml"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("<Root><Script Function=\"onLoad\">log.push('load:' + this.id);</Script>");
+        file.write(QString("<%1>").arg(element).repeated(levels - 1).toUtf8());
+        file.write(QString("</%1>").arg(element).repeated(levels - 1).toUtf8());
+        file.write("</Root>");
+        file.close();
+
+        KlObject *root = engine->Load("widgets/deep.xml", "deep", true, nullptr);
+        QVERIFY(root);
+        QCOMPARE(errorTexts(engine->scene), refused ? QStringList{"elements nested too deeply"} : QStringList());
+        // A refused file leaves its Root open, so it gets no "onLoad".
+        QCOMPARE(engine->scriptEngine.evaluate("log.join('|')").toString(),
+                 refused ? QString() : QStringLiteral("load:deep"));
+
+        QVERIFY(engine->Load("widgets/scripts.xml", "next", true, nullptr));
+        QCOMPARE(engine->scriptEngine.evaluate("next.g.onTap(2, 5)").toInt32(), 10);
+    }
+
+    void nestedRootIsSkipped_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("root inside the root") << "widgets/nested-root.xml" << QStringList{"r", "r.after", "r.first"};
+        QTest::newRow("second root in a section") << "widgets/two-roots.xml" << QStringList{"r", "r.first"};
+    }
+
+    void nestedRootIsSkipped()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, paths);
+
+        KlObject *root = engine->Load(file, "r", true, nullptr);
+        QVERIFY(root);
+        QCOMPARE(root->id, QStringLiteral("r"));
+        QStringList registered = RenderEngineTestAccess::objectsByPath(*engine).keys();
+        registered.sort();
+        QCOMPARE(registered, paths);
+        QCOMPARE(engine->scriptEngine.evaluate("log.join('|')").toString(), QString());
+
+        // Nothing of the file stays on the screen.
+        engine->Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(engine->scene.items().isEmpty());
+    }
+
+    void errorTextsDoNotPileUp()
+    {
+        for (int i = 0; i < 3; ++i) {
+            engine->Load("widgets/bad-xml.xml", "", true, nullptr);
+            engine->Load("widgets/nowhere.xml", "", true, nullptr);
+        }
+        QCOMPARE(errorTexts(engine->scene).size(), 2);
+        engine->Unload();
+        QCOMPARE(errorTexts(engine->scene), QStringList());
     }
 
     void badValuesReadAsZero()
