@@ -44,8 +44,9 @@ private:
 
 KlObject *RenderEngine::Load(QString file, KlObject *parent, QString id, bool raiseOnLoad, void *userData)
 {
-    // Whatever joined a parent on its way out would escape its removal.
-    if (parent && RemovalBegun(parent))
+    // Whatever joined a parent on its way out, or the top level while
+    // everything is unloaded, would escape its removal.
+    if (unloading || (parent && RemovalBegun(parent)))
         return nullptr;
     if (id.isEmpty())
         id = GenerateId(parent);
@@ -161,9 +162,12 @@ void RenderEngine::unloadObject(QScriptValue obj)
 
 void RenderEngine::Unload()
 {
-    const QList<KlObject *> objects = topLevelObjects.values();
-    for (KlObject *object : objects)
-        Remove(object, true);
+    {
+        ScopedFlag unloadingFlag(unloading);
+        const QList<KlObject *> objects = topLevelObjects.values();
+        for (KlObject *object : objects)
+            Remove(object, true);
+    }
 
     DropAllTimers();
     DropAllEventHandlers();

@@ -198,6 +198,8 @@ private:
 
     // Objects whose removal is under way, so that a nested Remove returns at once.
     QSet<KlObject *> beingRemoved;
+    // Set while Unload removes the top-level objects, whose "onUnload" may not load anew.
+    bool unloading = false;
     // The error text shown in the scene for each object file that failed to load.
     QHash<QString, QGraphicsTextItem *> loadErrors;
 };

@@ -383,6 +383,17 @@ private slots:
         QCOMPARE(leftInTables(*engine), QString());
     }
 
+    void topLevelLoadsDuringUnloadAreRefused()
+    {
+        engine->scriptEngine.evaluate("log = [];");
+        QVERIFY(engine->Load("widgets/load-on-unload.xml", "r", true, nullptr));
+        engine->Unload();
+        QCOMPARE(engine->scriptEngine.evaluate("log.join('|')").toString(), QStringLiteral("top:null"));
+        QCOMPARE(leftInTables(*engine), QString());
+        QVERIFY(engine->Load("widgets/scripts.xml", "after", true, nullptr));
+        engine->Unload();
+    }
+
     void malformedFiles_data()
     {
         QTest::addColumn<QString>("file");
