@@ -377,6 +377,21 @@ private slots:
         QCOMPARE(reports(), QStringLiteral("0"));
     }
 
+    void droppedSynchronisedOneLeavesTheSharedTimeLine()
+    {
+        eval("other.createTransformationL(param({translate: true, x: 100}), 1000, 10, 'LinearCurve');"
+             "o.createTransformationLSynch(param({translate: true, y: 120}), other);"
+             "other.playTransformation()");
+        QTimeLine *shared = timeLine();
+        shared->setCurrentTime(500);
+        QCOMPARE(object->item->pos(), QPointF(5, 70));
+        eval("o.stopTransformation()");
+        shared->setCurrentTime(1000);
+        QCOMPARE(other->x(), 100);
+        QCOMPARE(object->item->pos(), QPointF(5, 70));
+        QCOMPARE(reports(), QString());
+    }
+
     void synchronisedObjectStaysInertOnceTheOwnerIsReplaced()
     {
         eval("other.createTransformationL(param({translate: true, x: 100}), 1000, 10, 'LinearCurve');"
@@ -450,6 +465,23 @@ private slots:
         QCOMPARE(reports(), QString());
         flushDeletions();
         QVERIFY(!object && !line);
+        QVERIFY(RenderEngineTestAccess::liveTimeLines(*engine).isEmpty());
+    }
+
+    // A child's "onUnload" runs after its parent's transformation was stopped.
+    void transformationStartedDuringRemovalIsDropped()
+    {
+        eval("o.onUnload = function() {"
+             "  this.parent.createTransformationL(param({translate: true, x: 50}), 1000, 10, 'LinearCurve');"
+             "  this.parent.playTransformation();"
+             "};"
+             "unloadObject(group)");
+        QVERIFY(group->markedForDeletion());
+        QVERIFY(!group->transform());
+        eval("o.createTransformation('x', true, 100, 0, 0)");
+        QVERIFY(!object->transform());
+        flushDeletions();
+        QVERIFY(!group && !object);
         QVERIFY(RenderEngineTestAccess::liveTimeLines(*engine).isEmpty());
     }
 
