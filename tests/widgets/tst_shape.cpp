@@ -1,4 +1,5 @@
 #include "RenderEngineTestAccess.h"
+#include "SceneFixture.h"
 
 #include <KlGraphicsLineItem.h>
 #include <KlGraphicsPolygonItem.h>
@@ -279,18 +280,14 @@ private slots:
         engine->scene.setSceneRect(0, 0, 200, 200);
         KlShape *shape = loadShape("Type='" + type + "' Values='20;20;40;40' LineWidth='12' LineColor='0000FF'");
         QGraphicsView view(&engine->scene);
-        view.setFrameShape(QFrame::NoFrame);
-        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view.resize(200, 200);
-        view.show();
+        SceneFixture::showView(view, 200);
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTRY_VERIFY(near(onScreen(view).pixelColor(15, 40), QColor(Qt::blue)));
+        QTRY_VERIFY(near(SceneFixture::onScreen(view).pixelColor(15, 40), QColor(Qt::blue)));
 
         shape->setPos(120, 120);
-        QTRY_VERIFY(near(onScreen(view).pixelColor(140, 160), QColor(Qt::blue)));
+        QTRY_VERIFY(near(SceneFixture::onScreen(view).pixelColor(140, 160), QColor(Qt::blue)));
         QCoreApplication::processEvents();
-        const QImage screen = onScreen(view);
+        const QImage screen = SceneFixture::onScreen(view);
         // The outer half of the old left edge spanned x 14 to 20.
         for (const QPoint &p : {QPoint(15, 40), QPoint(40, 15), QPoint(64, 40), QPoint(40, 64)})
             QVERIFY2(near(screen.pixelColor(p), kBackground), qPrintable(describe(screen.pixelColor(p))));
@@ -407,15 +404,9 @@ private slots:
     }
 
 private:
-    KlObject *load(const QString &body)
+    KlObject *load(const QString &body, const QString &id = QStringLiteral("r"))
     {
-        QTemporaryFile file(appDir.path() + "/widgets/XXXXXX.xml");
-        file.setAutoRemove(true);
-        if (!file.open())
-            return nullptr;
-        file.write(("<Root>" + body + "</Root>").toUtf8());
-        file.close();
-        return engine->Load("widgets/" + QFileInfo(file).fileName(), "r", true, nullptr);
+        return SceneFixture::loadBody(*engine, appDir.path(), body, id);
     }
 
     KlShape *loadShape(const QString &attributes)
@@ -424,19 +415,7 @@ private:
         return root && !root->children.isEmpty() ? qobject_cast<KlShape *>(root->children[0]) : nullptr;
     }
 
-    QImage render()
-    {
-        QImage image(60, 60, QImage::Format_ARGB32);
-        image.fill(kBackground);
-        QPainter painter(&image);
-        engine->scene.render(&painter, QRectF(0, 0, 60, 60), QRectF(0, 0, 60, 60));
-        return image;
-    }
-
-    static QImage onScreen(QGraphicsView &view)
-    {
-        return view.screen()->grabWindow(view.winId()).toImage();
-    }
+    QImage render() { return SceneFixture::render(*engine, 60); }
 
     QTemporaryDir appDir;
     RenderEngine *engine = nullptr;
