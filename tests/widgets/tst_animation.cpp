@@ -38,6 +38,21 @@ int cellIndexOf(const QColor &color)
     return -1;
 }
 
+// A frame source as a plug-in would write one: three frames of 12x8, one colour each.
+class ColourProvider : public KlAnimatedPixmapProvider
+{
+public:
+    void paintFrame(int frame, QPainter *painter, QRectF target) override
+    {
+        painted.append(frame);
+        painter->fillRect(target, cellColor(frame + 12));
+    }
+    int frameCount() override { return 3; }
+    QSizeF frameSize() override { return QSizeF(12, 8); }
+
+    QList<int> painted;
+};
+
 QGraphicsView *probedView = nullptr;
 
 // probe(): what the screen shows at the animation's centre, pushed to "seen".
@@ -469,6 +484,33 @@ private slots:
         QVERIFY(animation->isPlaying());
         QCOMPARE(animation->fps(), 1);
         QCOMPARE(engine->resourceManager.imageReferences("images/sheet.png"), 1);
+    }
+
+    void aDerivedProviderPlays()
+    {
+        KlAnimation *animation = loadAnimation("Frames='4'");
+        KlAnimationGraphicsItem *item = itemOf(animation);
+        ColourProvider colours;
+        item->setAnimation(&colours, -1, true, 1, 10);
+        QCOMPARE(item->boundingRect(), QRectF(0, 0, 12, 8));
+        QCOMPARE(item->frames(), 3);
+        QCOMPARE(item->duration(), 300);
+        QStringList shown;
+        for (int tick = 0; tick < 4; ++tick) {
+            shown.append(QString::number(shownCell()));
+            sendTick(animation);
+        }
+        QCOMPARE(shown.join(','), QStringLiteral("13,14,12,13"));
+        QCOMPARE(colours.painted.last(), 1);
+
+        // The base class has no frames: a tick stops the item, nothing is drawn.
+        KlAnimatedPixmapProvider none;
+        item->setAnimation(&none, -1, true, 0, 10);
+        QCOMPARE(item->boundingRect(), QRectF(0, 0, -1, -1));
+        sendTick(animation);
+        QVERIFY(!item->isPlaying());
+        QCOMPARE(render().pixelColor(5, 5), QColor(Qt::white));
+        item->setAnimation(nullptr, 1, false, 0, 1);
     }
 
 private:
