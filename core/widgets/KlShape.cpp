@@ -148,9 +148,12 @@ void KlShape::setValues(QList<int> &values)
     pen.setColor(lineColor);
     pen.setWidth(lineWidth);
 
-    QGraphicsItem *newItem = buildItem(brush, pen, KindItems::parentItemFor(this));
+    // A shape on its way out stays out of the scene.
+    QGraphicsItem *parentItem = deletionMarked ? nullptr : KindItems::parentItemFor(this);
+    QGraphicsItem *newItem = buildItem(brush, pen, parentItem);
     if (newItem) {
-        KindItems::place(this, newItem);
+        if (!deletionMarked)
+            KindItems::place(this, newItem);
         if (cacheMode != QGraphicsItem::NoCache)
             newItem->setCacheMode(QGraphicsItem::CacheMode(cacheMode));
         newItem->setOpacity(opacity);

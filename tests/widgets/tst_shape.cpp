@@ -398,6 +398,11 @@ private slots:
         QVERIFY(!item->scene());
         QVERIFY(!item->parentItem());
         QVERIFY(!root->GetItem()->childItems().contains(item));
+        // A rebuild after removal keeps the shape out of the scene.
+        QList<int> values = {0, 0, 8, 8};
+        shape->setValues(values);
+        QVERIFY(!shape->GetItem()->scene());
+        QVERIFY(!shape->GetItem()->parentItem());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(guard.isNull());
         QVERIFY(root->GetItem()->childItems().isEmpty());
