@@ -486,6 +486,18 @@ private slots:
         QCOMPARE(engine->resourceManager.imageReferences("images/sheet.png"), 1);
     }
 
+    void takesPenInput()
+    {
+        QVERIFY(loadAnimation("Frames='4'"));
+        evaluateLogged(*engine, "r.a.onMouseDown = function(e) { log.push('down:' + Math.floor(e.xmouse)); return true; };");
+        QGraphicsView view(&engine->scene);
+        SceneFixture::showView(view, 40);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(4, 5));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+        QCOMPARE(evaluateLogged(*engine, "log.join('|')").toString(), QStringLiteral("down:4"));
+    }
+
     void aDerivedProviderPlays()
     {
         KlAnimation *animation = loadAnimation("Frames='4'");

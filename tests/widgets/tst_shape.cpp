@@ -201,6 +201,8 @@ private slots:
         QTest::newRow("rounded rectangle without values")
             << "Type='RoundedRectangle'" << "rounded" << QRectF(-0.5, -0.5, 1, 1);
         QTest::newRow("empty parts dropped") << "Values='1;;2;;3;4'" << "rect" << QRectF(0.5, 1.5, 4, 5);
+        QTest::newRow("a number that is not decimal reads as 0")
+            << "Values='x;2;3.5;4'" << "rect" << QRectF(-0.5, 1.5, 1, 5);
         QTest::newRow("unknown type") << "Type='Star' Values='0;0;5;5'" << "" << QRectF();
         QTest::newRow("type names are case-sensitive") << "Type='ellipse' Values='0;0;5;5'" << "" << QRectF();
     }
@@ -386,6 +388,45 @@ private slots:
         rect->setValues(values);
         QCOMPARE(dynamic_cast<KlGraphicsRectItem *>(rect->GetItem())->brush().style(), Qt::NoBrush);
         QCOMPARE(dynamic_cast<KlGraphicsRectItem *>(rect->GetItem())->pen().width(), 1);
+    }
+
+    void everyTypeTakesPenInput_data()
+    {
+        QTest::addColumn<QString>("attributes");
+        QTest::addColumn<QList<int>>("values");
+        QTest::newRow("line") << "Type='Line' LineWidth='8'" << QList<int>{0, 20, 60, 20};
+        QTest::newRow("rectangle") << "FillColor='FF0000'" << QList<int>{10, 10, 30, 30};
+        QTest::newRow("rounded rectangle") << "Type='RoundedRectangle' FillColor='FF0000'"
+                                           << QList<int>{10, 10, 30, 30};
+        QTest::newRow("ellipse") << "Type='Ellipse' FillColor='FF0000'" << QList<int>{10, 10, 30, 30};
+        QTest::newRow("polygon") << "Type='Polygon' FillColor='FF0000'" << QList<int>{0, 0, 40, 0, 20, 40};
+    }
+
+    void everyTypeTakesPenInput()
+    {
+        QFETCH(QString, attributes);
+        QFETCH(QList<int>, values);
+        QStringList numbers;
+        for (int value : values)
+            numbers.append(QString::number(value));
+        KlShape *shape = loadShape(attributes + " Values='" + numbers.join(';') + "'");
+        QVERIFY(shape);
+        engine->scriptEngine.evaluate("var log = [];"
+                                      "r.s.onMouseDown = function(e) { log.push('down:' + this.id); return true; };");
+        QGraphicsView view(&engine->scene);
+        SceneFixture::showView(view, 60);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto tap = [&view](const QPointF &at) {
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, view.mapFromScene(at));
+        };
+        tap(QPointF(20, 20));
+        tap(QPointF(55, 55));
+        QCOMPARE(engine->scriptEngine.evaluate("log.join('|')").toString(), QStringLiteral("down:s"));
+
+        // The rebuilt item takes input for the same object.
+        shape->setValues(values);
+        tap(QPointF(20, 20));
+        QCOMPARE(engine->scriptEngine.evaluate("log.join('|')").toString(), QStringLiteral("down:s|down:s"));
     }
 
     void removalTakesTheItemOut()
