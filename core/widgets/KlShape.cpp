@@ -131,6 +131,7 @@ void KlShape::setValues(QList<int> &values)
         KindItems::detach(this, oldItem);
         shapeItem = nullptr;
         item = nullptr;
+        eventItem = nullptr;
     }
 
     this->values = values;
@@ -169,15 +170,9 @@ void KlShape::setValues(QList<int> &values)
     }
     if (oldItem) {
         const QList<QGraphicsItem *> childItems = oldItem->childItems();
-        for (QGraphicsItem *child : childItems) {
-            if (newItem)
-                child->setParentItem(newItem);
-            else
-                child->setParentItem(nullptr);
-        }
+        for (QGraphicsItem *child : childItems)
+            child->setParentItem(newItem);
         delete oldItem;
-        if (!newItem)
-            eventItem = nullptr;
     }
     InvalidateSizeCache();
 }
