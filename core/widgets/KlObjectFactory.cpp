@@ -1,9 +1,11 @@
 #include "KlObjectFactory.h"
 
 #include "IObjectCreator.h"
+#include "KlAnimation.h"
 #include "KlGroup.h"
 #include "KlImage.h"
 #include "KlMaskGroup.h"
+#include "KlShape.h"
 #include "KlText.h"
 
 QHash<QString, IObjectCreator *> KlObjectFactory::creators;
@@ -16,6 +18,10 @@ KlObject *KlObjectFactory::Create(QString elementName, RenderEngine *engine)
         return new KlGroup(engine);
     if (elementName == QLatin1String("Text"))
         return new KlText(engine);
+    if (elementName == QLatin1String("Animation"))
+        return new KlAnimation(engine);
+    if (elementName == QLatin1String("Shape"))
+        return new KlShape(engine);
     if (elementName == QLatin1String("Mask"))
         return new KlMaskGroup(engine);
     if (IObjectCreator *creator = creators.value(elementName))

@@ -1,0 +1,72 @@
+#ifndef KLANIMATIONGRAPHICSITEM_H
+#define KLANIMATIONGRAPHICSITEM_H
+
+#include "KlAnimatedPixmapProvider.h"
+#include "KlGraphicEventItem.h"
+
+#include <QPointer>
+#include <QRectF>
+
+class KlAnimation;
+
+// The item of an animation: it shows one frame of its provider and steps the
+// frames on a timer of its own. A pass counts when the counter lands on the
+// last frame; a finite animation stops there, so one started with 0 passes
+// (or restarted after it ran out) plays without end, as does one with -1.
+// While the engine is suspended only finite playing animations stop; they
+// go on when it resumes. Without a provider there are no frames: the item
+// draws nothing and a tick stops it.
+class KELVANE_EXPORT KlAnimationGraphicsItem : public KlGraphicEventItem<QGraphicsItem>
+{
+    Q_OBJECT
+
+public:
+    KlAnimationGraphicsItem(KlAnimation *owner, KlAnimatedPixmapProvider *provider, QGraphicsItem *parent,
+                            int loopTimes, bool playing, int startFrame, int fps);
+    ~KlAnimationGraphicsItem() override;
+
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    void play();
+    void stop();
+    // Shows `frame` when it is one of the provider's; the next frame comes a
+    // full interval later.
+    void gotoFrame(int frame);
+    // Only stored; playing does not read it.
+    void setStartFrame(int frame);
+    // Takes a new provider and starts over, stopped unless `playing`.
+    void setAnimation(KlAnimatedPixmapProvider *provider, int loopTimes, bool playing, int startFrame, int fps);
+
+    bool isPlaying();
+    int frames();
+    int fps();
+    int duration();
+    int currentFrame();
+
+    QRectF bounds;
+    QPointer<KlAnimatedPixmapProvider> provider;
+    bool playing;
+    int frameIndex;
+    int pendingStartFrame;
+    int framesPerSecond;
+    int loopsLeft;
+    int timerId;
+    int interval;
+    bool resumePending;
+
+public slots:
+    void Suspended();
+    void Resumed();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    // Frames per second below 1 count as 1; above 1000 the interval is 0.
+    void setFramesPerSecond(int fps);
+    void killFrameTimer();
+    void startFrameTimer();
+};
+
+#endif
