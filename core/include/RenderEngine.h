@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QScriptEngine>
 #include <QScriptValue>
 #include <QStringList>
@@ -184,7 +185,8 @@ private:
     bool suspended;
     QList<QTimeLine *> pausedTimeLines;
     bool dragLock;
-    QGraphicsView *firstView;
+    // Guarded: the view that was first may close while the scene lives on.
+    QPointer<QGraphicsView> firstView;
     bool isLoading;
     QHash<QString, QHash<KlObject *, EventHandlerItem *> *> eventRegistry;
     Vibrator *vibrator;

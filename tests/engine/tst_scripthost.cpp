@@ -203,6 +203,15 @@ private slots:
         QCOMPARE(engine->scriptEngine.evaluate("screenHeight").toNumber(), corner.y());
     }
 
+    void viewFollowsWhenTheFirstViewCloses()
+    {
+        auto *first = new QGraphicsView(&engine->scene);
+        QGraphicsView second(&engine->scene);
+        QCOMPARE(engine->view(), first);
+        delete first;
+        QCOMPARE(engine->view(), &second);
+    }
+
 private:
     RenderEngine *engine = nullptr;
 };
