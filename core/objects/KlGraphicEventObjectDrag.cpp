@@ -279,10 +279,13 @@ void KlGraphicEventObjectBase::EndDrag()
 void KlGraphicEventObjectBase::putBackIntoContainer()
 {
     KlObject *container = parentBeforeDrag;
-    if (isGone(container) || !container->reparentOnDrag || isGone(owner) || !owner->engine)
+    RenderEngine *engine = owner ? owner->engine.data() : nullptr;
+    // An object on its way out (its removal ends the drag) is not filed again.
+    if (isGone(container) || !container->reparentOnDrag || isGone(owner) || !engine
+        || engine->beingRemoved.contains(owner))
         return;
-    owner->engine->Reparent(owner, container);
-    owner->engine->BringToFront(owner);
+    engine->Reparent(owner, container);
+    engine->BringToFront(owner);
 }
 
 void KlGraphicEventObjectBase::BoundPoint(QPointF &p, bool keepIn, int axes)

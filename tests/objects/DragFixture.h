@@ -46,6 +46,9 @@ public:
 
     void stop()
     {
+        // Every fixture script runs cleanly.
+        for (const JournalBox &box : BoxJournalReader::boxes())
+            QVERIFY2(box.caption != QLatin1String("Script Error"), qPrintable(box.text));
         delete view;
         view = nullptr;
         engine->Unload();

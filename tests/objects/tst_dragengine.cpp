@@ -308,7 +308,7 @@ private slots:
 
         load("w", QStringLiteral(R"X(<Root><Group Id="box" Size="200;200" ReparentOnDrag="true">
             <Group Id="pad" X="10" Y="10" Size="50;50" DragTarget="self">
-              <Script Function="%1(e)">log.push("%1"); unloadObject(%2);</Script></Group>
+              <Script Function="%1(e)">if (!log.length) unloadObject(%2); log.push("%1");</Script></Group>
             <Group Id="sibling" X="100" Size="50;50"/></Group></Root>)X")
                       .arg(callback, removes)
                       .toUtf8());
