@@ -1,6 +1,7 @@
 #include "DragFixture.h"
 
 #include <KlGroup.h>
+#include <LinearTransformation.h>
 
 #include <QCursor>
 #include <QGraphicsView>
@@ -180,7 +181,47 @@ private slots:
         // The flags stay; the grab is given back all the same.
         QCOMPARE(events(pad)->dragState, int(KlObject::All));
         QVERIFY(!grabber());
+
+        // Back to 150 in 500 ms at 20 frames a second, easing out.
+        auto *back = qobject_cast<LinearTransformation *>(pad->transform());
+        QVERIFY(back);
+        QVERIFY(back->timeLine);
+        QCOMPARE(back->timeLine->duration(), 500);
+        QCOMPARE(back->timeLine->endFrame(), 10);
+        QCOMPARE(back->timeLine->state(), QTimeLine::Running);
+        back->timeLine->setCurrentTime(500);
+        QCOMPARE(pad->GetItem()->pos(), QPointF(150, 100));
         checkNextPressIsFree();
+    }
+
+    void dragStartStopsMovesNotRotations_data()
+    {
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("moving along x") << "p.translate = true; p.x = 300; p.y = 100;" << true;
+        QTest::newRow("rotating") << "p.rotate = true; p.angle = 90;" << false;
+        QTest::newRow("moving and rotating") << "p.translate = true; p.x = 300; p.rotate = true; p.angle = 90;"
+                                             << false;
+    }
+    void dragStartStopsMovesNotRotations()
+    {
+        QFETCH(QString, param);
+        QFETCH(bool, stops);
+        load("w", padFile(""));
+        KlObject *pad = find("w.pad");
+        script(QStringLiteral("var p = new TransformationParam(); %1"
+                              "w.pad.createTransformationL(p, 1000, 20, 'LinearCurve'); w.pad.playTransformation();")
+                   .arg(param));
+        auto *running = qobject_cast<LinearTransformation *>(pad->transform());
+        QVERIFY(running);
+        drag(QPointF(110, 110), {QPointF(130, 110)});
+        QCOMPARE(pad->GetItem()->pos(), QPointF(120, 100));
+        running->timeLine->setCurrentTime(500);
+        QCOMPARE(running->timeLine->state(), stops ? QTimeLine::NotRunning : QTimeLine::Running);
+        // The drag owns the position from its start; an angle goes on turning.
+        QCOMPARE(pad->GetItem()->pos(), QPointF(120, 100));
+        QCOMPARE(pad->angle(), param.contains("rotate") ? 45.0 : 0.0);
+        release(QPointF(130, 110));
     }
 
     void snapBackNeedsApplyToObject()
