@@ -177,6 +177,23 @@ private slots:
         checkNextPressIsFree();
     }
 
+    void refusalWithARemovedSourceIsNotReported()
+    {
+        loadDrops();
+        setTarget("w.upper", "refuses");
+        setTarget("w.lower", "refuses");
+        RecordingSource source(engine);
+        card->BeginDrag(&source, QPointF(20, 15), false, false, true, false, KlObject::All);
+        source.deletionMarked = true;
+        lastPos = QPointF(20, 15);
+        move(QPointF(250, 250));
+        release(QPointF(250, 250));
+        QVERIFY(source.calls.isEmpty());
+        QCOMPARE(signalLog, QStringList{"dragged"});
+        QCOMPARE(log(), QStringList{"end box"});
+        source.deletionMarked = false;
+    }
+
     void dropOnOwnParentIsNoCandidate()
     {
         loadDrops();
