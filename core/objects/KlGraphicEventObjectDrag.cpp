@@ -244,7 +244,7 @@ bool KlGraphicEventObjectBase::BeginDrag(KlObject *source, QPointF scenePos, boo
     const bool armed = flags & DragArmed;
     dragState = flags & ~DragArmed;
     // An armed target holds the grab since the press.
-    if (!armed && item->scene())
+    if (!armed && item->scene() && item->isVisible())
         item->grabMouse();
 
     if ((object->dragFlags & KlObject::Kinetic) && !(object->dragFlags & KlObject::All))

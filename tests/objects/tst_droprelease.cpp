@@ -304,7 +304,23 @@ private slots:
         release(from + stroke);
         QCOMPARE(log(), expectedLog);
         QCOMPARE(gestures, applicationGesture ? QList<int>{applicationGesture} : QList<int>());
-        QVERIFY(!grabber());
+        checkNextPressIsFree();
+    }
+
+    void selfTargetTapClicksTwice()
+    {
+        load("w", R"X(<Root><Group Id="pad" Size="50;50" DragTarget="self">
+            <Script Function="onMouseDown(e)">log.push("down");</Script>
+            <Script Function="onMouseUp(e)">log.push("up");</Script></Group></Root>)X");
+        find("w.pad")->clickSound = QStringLiteral("sounds/pad-click.wav");
+        press(QPointF(10, 10));
+        release(QPointF(12, 10));
+        QCOMPARE(log(), (QStringList{"down", "up"}));
+        int clicks = 0;
+        for (const JournalBox &box : BoxJournalReader::boxes())
+            clicks += box.text.contains(QLatin1String("pad-click"));
+        QCOMPARE(clicks, 2);
+        checkNextPressIsFree();
     }
 
     void ownGestureWithoutCallbackDoesNothing()
