@@ -90,6 +90,19 @@ private slots:
         QCOMPARE(log().size(), starts ? 2 : 0);
     }
 
+    void movesRepaintAtOnce()
+    {
+        load("w", padFile(""));
+        drag(QPointF(110, 110), {});
+        QCoreApplication::processEvents();
+        paints.count = 0;
+        move(QPointF(150, 150));
+        QCOMPARE(paints.count, 1);
+        move(QPointF(160, 150));
+        QCOMPARE(paints.count, 2);
+        release(QPointF(160, 150));
+    }
+
     void vetoedStartKeepsTheCentring()
     {
         load("w", padFile("CenterOnDrag=\"true\"",

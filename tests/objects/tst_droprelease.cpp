@@ -164,9 +164,13 @@ private slots:
         QVERIFY(!card->parent);
         lastPos = QPointF(20, 15);
         move(over);
+        QCoreApplication::processEvents();
+        paints.count = 0;
         release(over);
 
         QCOMPARE(log(), scripts);
+        // Only a reported refusal repaints at once.
+        QCOMPARE(paints.count > 0, !sourceCalls.isEmpty());
         QCOMPARE(signalLog, emitted);
         QCOMPARE(source.calls, sourceCalls);
         QCOMPARE(card->parent ? card->parent->id : QString(), parent);
@@ -472,7 +476,11 @@ private slots:
         find("w.upper")->iconizeDrops = true;
         card->iconizeObjectFile = icon;
         drag(QPointF(20, 15), {QPointF(250, 250)});
+        QCoreApplication::processEvents();
+        paints.count = 0;
         release(QPointF(250, 250));
+        // The area the replaced card left is repainted at once.
+        QVERIFY(paints.count > 0);
         QStringList seen = log();
         seen.removeAll(QStringLiteral("end top"));
         seen.removeAll(QStringLiteral("dropped upper 480,490 top"));
