@@ -33,6 +33,7 @@ class KELVANE_EXPORT RenderEngine : public QObject
     friend class KlObject;
     friend class KlObjectParser;
     friend class KlObjectParserErrorHandler;
+    friend class KlGraphicEventObjectBase;
     friend class RenderEngineTestAccess;
 
 public:
