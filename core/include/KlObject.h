@@ -16,11 +16,13 @@
 #include <QString>
 
 class QGraphicsItem;
+class QTimeLine;
 class QTranslator;
 class QXmlAttributes;
 class EventHandlerItem;
 class KlGraphicEventObjectBase;
 class KlObjectParser;
+class LinearTransformation;
 class RenderEngine;
 class Sound;
 class TransformationParam;
@@ -297,6 +299,11 @@ public:
     QHash<int, KlObjectResource *> *resources;
     QString clickSound;
     int lastResourceHandle;
+
+private:
+    void dropTransformation();
+    void adoptTransformation(KlObjectTransformation *t);
+    LinearTransformation *startLinearTransformation(TransformationParam *param, QTimeLine *timeLine, bool shared);
 };
 
 #endif

@@ -30,6 +30,7 @@ class KELVANE_EXPORT RenderEngine : public QObject
 
     friend class KlObject;
     friend class KlObjectParser;
+    friend class KlGraphicEventObjectBase;
     friend class RenderEngineTestAccess;
 
 public:

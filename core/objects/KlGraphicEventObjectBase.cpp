@@ -1,5 +1,6 @@
 #include "KlGraphicEventObjectBase.h"
 
+#include "EventObjectHelpers.h"
 #include "RenderEngine.h"
 #include "Sound.h"
 
@@ -9,46 +10,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 
-namespace {
-
-const QScriptValue::PropertyFlags keepFlags = QScriptValue::KeepExistingFlags;
-
-// Positions reach scripts in the single precision of the device's event
-// coordinates, fractions included.
-void setPoint(QScriptValue &object, const char *xName, const char *yName, const QPointF &point)
-{
-    object.setProperty(QLatin1String(xName), QScriptValue(qsreal(float(point.x()))), keepFlags);
-    object.setProperty(QLatin1String(yName), QScriptValue(qsreal(float(point.y()))), keepFlags);
-}
-
-void setFlag(QScriptValue &object, const char *name, bool value)
-{
-    object.setProperty(QLatin1String(name), QScriptValue(value), keepFlags);
-}
-
-// Only a boolean true handles an event; numbers, strings and errors do not.
-bool isHandled(const QScriptValue &result)
-{
-    return result.isBool() && result.toBool();
-}
-
-// Every handler first offers its event to native listeners, which take it by
-// accepting it.
-template <typename Event>
-bool takenByListener(KlGraphicEventObjectBase *self, void (KlGraphicEventObjectBase::*signal)(Event *), Event *e)
-{
-    e->ignore();
-    (self->*signal)(e);
-    return e->isAccepted();
-}
-
-void releaseMouseGrab(QGraphicsItem *item)
-{
-    if (item && item->scene() && item->scene()->mouseGrabberItem() == item)
-        item->ungrabMouse();
-}
-
-} // namespace
+using namespace EventObjectHelpers;
 
 KlGraphicEventObjectBase::KlGraphicEventObjectBase()
     : QObject(nullptr)
@@ -98,17 +60,20 @@ QScriptValue KlGraphicEventObjectBase::mouseEventObject(QGraphicsSceneMouseEvent
     return event;
 }
 
-void KlGraphicEventObjectBase::giveClickFeedback()
+void KlGraphicEventObjectBase::giveClickFeedback(KlObject *soundOwner)
 {
     RenderEngine *engine = owner ? owner->engine.data() : nullptr;
     if (!engine)
         return;
+    if (!soundOwner)
+        soundOwner = owner;
     if (engine->getHapticOnClick())
         engine->vibrate(-1);
     if (!engine->playSounds())
         return;
     // The preload list keeps the default click loaded; this reference lasts one play.
-    QString path = owner->clickSound.isEmpty() ? QStringLiteral("sounds/click.wav") : owner->clickSound;
+    QString path =
+        soundOwner->clickSound.isEmpty() ? QStringLiteral("sounds/click.wav") : soundOwner->clickSound;
     if (Sound *sound = engine->resourceManager.GetSound(path))
         sound->playAsync();
     engine->resourceManager.RemoveSound(path);
@@ -187,12 +152,6 @@ bool KlGraphicEventObjectBase::MouseDoubleClick(QGraphicsSceneMouseEvent *e)
     return ownerHasFunction(name) && isHandled(callOwner(name, mouseEventObject(e)));
 }
 
-// Until the drag engine arrives a move only reaches native listeners.
-bool KlGraphicEventObjectBase::MouseMove(QGraphicsSceneMouseEvent *e)
-{
-    return takenByListener(this, &KlGraphicEventObjectBase::onMouseMoveEvent, e);
-}
-
 bool KlGraphicEventObjectBase::MousePress(QGraphicsSceneMouseEvent *e)
 {
     if (takenByListener(this, &KlGraphicEventObjectBase::onMousePressEvent, e))
@@ -242,17 +201,4 @@ bool KlGraphicEventObjectBase::MousePress(QGraphicsSceneMouseEvent *e)
         return true;
     }
     return false;
-}
-
-// Until the release handling arrives, a release only ends an armed drag, so
-// that the target gives back the mouse grab it took at the press.
-bool KlGraphicEventObjectBase::MouseRelease(QGraphicsSceneMouseEvent *e)
-{
-    if (takenByListener(this, &KlGraphicEventObjectBase::onMouseReleaseEvent, e))
-        return true;
-    if (!(dragState & DragArmed))
-        return false;
-    dragState = 0;
-    releaseMouseGrab(item);
-    return true;
 }

@@ -111,6 +111,8 @@ bool KlObject::startElement(const QString &, const QXmlAttributes &)
 
 void KlObject::scheduleForRemoval()
 {
+    // A callback during the removal may have started one anew.
+    dropTransformation();
     deletionMarked = true;
     deleteLater();
 }

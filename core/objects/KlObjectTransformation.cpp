@@ -4,6 +4,9 @@ KlObjectTransformation::KlObjectTransformation()
     : QObject(nullptr)
     , repaintEachFrame(false)
 {
+    // Script handlers of `finished` and `transformFinished` receive
+    // undefined unless the pointer type is known.
+    qRegisterMetaType<KlObjectTransformation *>("KlObjectTransformation*");
 }
 
 KlObjectTransformation::~KlObjectTransformation() = default;

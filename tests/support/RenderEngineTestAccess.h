@@ -40,6 +40,7 @@ public:
     static int FindChildIndex(RenderEngine &e, KlObject *o, const QString &id) { return e.FindChildIndex(o, id); }
     static KlObject *FindChild(RenderEngine &e, KlObject *o, const QString &id) { return e.FindChild(o, id); }
     static QHash<QString, KlObject *> &topLevelObjects(RenderEngine &e) { return e.topLevelObjects; }
+    static const QHash<QTimeLine *, QTimeLine *> &liveTimeLines(RenderEngine &e) { return e.liveTimeLines; }
 };
 
 // A widget object whose removal a test can start.

@@ -1,0 +1,382 @@
+#include "DragFixture.h"
+
+#include <KlGroup.h>
+#include <LinearTransformation.h>
+
+#include <QCursor>
+#include <QGraphicsView>
+
+namespace {
+
+// A 50x50 object at (100, 100) that drags itself; `attributes` go on it.
+QByteArray padFile(const QString &attributes, const QString &scripts = QString())
+{
+    return QStringLiteral(R"X(<Root><Group Id="pad" X="100" Y="100" Size="50;50" DragTarget="self" %1>%2</Group></Root>)X")
+        .arg(attributes, scripts)
+        .toUtf8();
+}
+
+const char *const kDragLog = R"X(
+    <Script Function="onDragStart(e)">log.push("start"); started = e;</Script>
+    <Script Function="onDragEnd(e)">log.push("end"); ended = e;</Script>)X";
+
+} // namespace
+
+class tst_DragEngine : public QObject, private DragFixture
+{
+    Q_OBJECT
+
+private slots:
+    void init() { start(); }
+    void cleanup() { stop(); }
+
+    void startDistance_data()
+    {
+        QTest::addColumn<QString>("dragType");
+        QTest::addColumn<QPointF>("firstMove");
+        QTest::addColumn<bool>("starts");
+
+        QTest::newRow("exactly 5.0 along x") << "All" << QPointF(5.0, 0) << false;
+        QTest::newRow("exactly 5.0 along y") << "All" << QPointF(0, -5.0) << false;
+        QTest::newRow("5.01 along x") << "All" << QPointF(5.01, 0) << true;
+        QTest::newRow("5.01 back along y") << "All" << QPointF(0, -5.01) << true;
+        QTest::newRow("X drag, 20 vertically") << "X" << QPointF(0, 20) << false;
+        QTest::newRow("X drag, 5.01 horizontally") << "X" << QPointF(5.01, 20) << true;
+        QTest::newRow("Y drag, 20 horizontally") << "Y" << QPointF(20, 0) << false;
+    }
+    void startDistance()
+    {
+        QFETCH(QString, dragType);
+        QFETCH(QPointF, firstMove);
+        QFETCH(bool, starts);
+
+        KlObject *root = load("w", padFile(QStringLiteral("DragType=\"%1\"").arg(dragType), kDragLog));
+        QVERIFY(root);
+        KlObject *pad = find("w.pad");
+        const QPointF from(120, 120);
+        QVERIFY(press(from));
+        move(from + firstMove);
+        // A drag starts without moving the object.
+        QCOMPARE(pad->GetItem()->pos(), QPointF(100, 100));
+        QCOMPARE(events(pad)->dragState & KlGraphicEventObjectBase::DragArmed, starts ? 0 : 32);
+        QCOMPARE(log(), starts ? QStringList{"start"} : QStringList());
+        if (starts) {
+            // The start point, in single precision, in the item and in the scene.
+            const QPointF at = from + firstMove;
+            QCOMPARE(global("started").property("xlbuttondown").toNumber(), double(float(at.x() - 100)));
+            QCOMPARE(global("started").property("ylbuttondown").toNumber(), double(float(at.y() - 100)));
+            QCOMPARE(global("started").property("oxmouse").toNumber(), double(float(at.x() - 100)));
+            QCOMPARE(global("started").property("xmouse_scene").toNumber(), double(float(at.x())));
+            QCOMPARE(global("started").property("oymouse_scene").toNumber(), double(float(at.y())));
+            QCOMPARE(global("started").property("lbutton").toBool(), false);
+        }
+
+        // The next move moves it by the whole distance since the press; one
+        // that does not start stays on the same point.
+        const QPointF travelled = starts ? firstMove + QPointF(10, 10) : firstMove;
+        move(from + travelled);
+        QPointF expected(100, 100);
+        if (starts) {
+            if (dragType != QLatin1String("Y"))
+                expected.rx() += int(travelled.x());
+            if (dragType != QLatin1String("X"))
+                expected.ry() += int(travelled.y());
+        }
+        QCOMPARE(pad->GetItem()->pos(), expected);
+
+        release(from + travelled);
+        QVERIFY(!grabber());
+        QCOMPARE(events(pad)->dragState, 0);
+        QCOMPARE(log().size(), starts ? 2 : 0);
+    }
+
+    void vetoedStartKeepsTheCentring()
+    {
+        load("w", padFile("CenterOnDrag=\"true\"",
+                          R"X(<Script Function="onDragStart(e)">log.push("start"); return false;</Script>
+                             <Script Function="onDrag(e)">log.push("drag");</Script>)X"));
+        KlObject *pad = find("w.pad");
+        press(QPointF(110, 110));
+        move(QPointF(120, 110));
+        QCOMPARE(log(), QStringList{"start"});
+        QCOMPARE(events(pad)->dragState, 0);
+        QVERIFY(!grabber());
+        // The centre came under the pointer before the veto.
+        QCOMPARE(pad->GetItem()->pos(), QPointF(95, 85));
+        move(QPointF(200, 200));
+        release(QPointF(200, 200));
+        QCOMPARE(log(), QStringList{"start"});
+        QCOMPARE(pad->GetItem()->pos(), QPointF(95, 85));
+    }
+
+    void dragOutCallsNoDragStartWithoutOwnTarget()
+    {
+        load("w", R"X(<Root><Group Id="pad" X="100" Y="100" Size="50;50">
+            <Script Function="onDragStart(e)">log.push("start");</Script>
+            <Script Function="onDrag(e)">log.push("drag " + e.x + "," + e.y);</Script></Group></Root>)X");
+        KlObject *pad = find("w.pad");
+        pad->BeginDrag(nullptr, QPointF(110, 110), false, false, true, false, KlObject::All);
+        QCOMPARE(events(pad)->dragState, int(KlObject::All));
+        QCOMPARE(grabber(), pad->GetItem());
+        lastPos = QPointF(110, 110);
+        move(QPointF(130.5, 111.5));
+        release(QPointF(130.5, 111.5));
+        QCOMPARE(log(), QStringList{"drag 120,101"});
+        QVERIFY(!grabber());
+    }
+
+    void bounds_data()
+    {
+        QTest::addColumn<QString>("attributes");
+        QTest::addColumn<QPointF>("to");
+        QTest::addColumn<QPointF>("position");
+
+        // Pressed at (110, 110) on the 50x50 object at (100, 100).
+        QTest::newRow("view area holds the pointer, low") << "" << QPointF(-50, -70) << QPointF(-10, -10);
+        QTest::newRow("view area holds the pointer, high") << "" << QPointF(700, 900) << QPointF(470, 630);
+        QTest::newRow("keep in, pointer clamped")
+            << "DragBounds=\"0;0;200;200\"" << QPointF(300, 50) << QPointF(190, 40);
+        QTest::newRow("keep in, pointer clamped low")
+            << "DragBounds=\"0;0;200;200\"" << QPointF(-30, -30) << QPointF(-10, -10);
+        QTest::newRow("elastic object, far right")
+            << "DragBounds=\"0;0;200;200\" ElasticDragThreshold=\"20\"" << QPointF(400, 110) << QPointF(170, 100);
+        QTest::newRow("elastic object, far left")
+            << "DragBounds=\"0;0;200;200\" ElasticDragThreshold=\"20\"" << QPointF(-200, 110) << QPointF(-20, 100);
+        QTest::newRow("elastic object, inside")
+            << "DragBounds=\"0;0;200;200\" ElasticDragThreshold=\"20\"" << QPointF(140.7, 90.2) << QPointF(130, 81);
+        QTest::newRow("keep out, object covers the bounds, right")
+            << "Size=\"300;300\" DragBoundingMode=\"KeepOut|ApplyToObject\" DragBounds=\"0;0;200;200\" "
+               "ElasticDragThreshold=\"10\""
+            << QPointF(400, 400) << QPointF(10, 10);
+        QTest::newRow("keep out, object covers the bounds, left")
+            << "Size=\"300;300\" DragBoundingMode=\"KeepOut|ApplyToObject\" DragBounds=\"0;0;200;200\" "
+               "ElasticDragThreshold=\"10\""
+            << QPointF(-400, -400) << QPointF(-110, -110);
+    }
+    void bounds()
+    {
+        QFETCH(QString, attributes);
+        QFETCH(QPointF, to);
+        QFETCH(QPointF, position);
+
+        QVERIFY(load("w", padFile(attributes)));
+        KlObject *pad = find("w.pad");
+        drag(QPointF(110, 110), {to});
+        QCOMPARE(pad->GetItem()->pos(), position);
+        // The view area is taken at the drag start; every other mode keeps its bounds.
+        QCOMPARE(pad->dragBounds, attributes.isEmpty() ? QRectF(0, 0, 480, 640) : QRectF(0, 0, 200, 200));
+        release(to);
+    }
+
+    void elasticReturnTellsNoOne()
+    {
+        load("w", padFile("DragBounds=\"0;0;200;200\" ElasticDragThreshold=\"20\"", kDragLog));
+        KlObject *pad = find("w.pad");
+        QSignalSpy dragged(pad, &KlObject::dragged);
+        drag(QPointF(110, 110), {QPointF(170, 110)});
+        QCOMPARE(pad->GetItem()->pos(), QPointF(160, 100));
+        release(QPointF(170, 110));
+        QCOMPARE(log(), QStringList{"start"});
+        QCOMPARE(dragged.count(), 0);
+        // The flags stay; the grab is given back all the same.
+        QCOMPARE(events(pad)->dragState, int(KlObject::All));
+        QVERIFY(!grabber());
+
+        // Back to 150 in 500 ms at 20 frames a second, easing out.
+        auto *back = qobject_cast<LinearTransformation *>(pad->transform());
+        QVERIFY(back);
+        QVERIFY(back->timeLine);
+        QCOMPARE(back->timeLine->duration(), 500);
+        QCOMPARE(back->timeLine->endFrame(), 10);
+        QCOMPARE(back->timeLine->state(), QTimeLine::Running);
+        back->timeLine->setCurrentTime(500);
+        QCOMPARE(pad->GetItem()->pos(), QPointF(150, 100));
+        checkNextPressIsFree();
+    }
+
+    void dragStartStopsMovesNotRotations_data()
+    {
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("moving along x") << "p.translate = true; p.x = 300; p.y = 100;" << true;
+        QTest::newRow("rotating") << "p.rotate = true; p.angle = 90;" << false;
+        QTest::newRow("moving and rotating") << "p.translate = true; p.x = 300; p.rotate = true; p.angle = 90;"
+                                             << false;
+    }
+    void dragStartStopsMovesNotRotations()
+    {
+        QFETCH(QString, param);
+        QFETCH(bool, stops);
+        load("w", padFile(""));
+        KlObject *pad = find("w.pad");
+        script(QStringLiteral("var p = new TransformationParam(); %1"
+                              "w.pad.createTransformationL(p, 1000, 20, 'LinearCurve'); w.pad.playTransformation();")
+                   .arg(param));
+        auto *running = qobject_cast<LinearTransformation *>(pad->transform());
+        QVERIFY(running);
+        drag(QPointF(110, 110), {QPointF(130, 110)});
+        QCOMPARE(pad->GetItem()->pos(), QPointF(120, 100));
+        running->timeLine->setCurrentTime(500);
+        QCOMPARE(running->timeLine->state(), stops ? QTimeLine::NotRunning : QTimeLine::Running);
+        // The drag owns the position from its start; an angle goes on turning.
+        QCOMPARE(pad->GetItem()->pos(), QPointF(120, 100));
+        QCOMPARE(pad->angle(), param.contains("rotate") ? 45.0 : 0.0);
+        release(QPointF(130, 110));
+    }
+
+    void snapBackNeedsApplyToObject()
+    {
+        load("w", padFile("DragBoundingMode=\"KeepIn|Elastic\" DragBounds=\"0;0;200;200\"", kDragLog));
+        KlObject *pad = find("w.pad");
+        drag(QPointF(110, 110), {QPointF(170, 110)});
+        QVERIFY(!events(pad)->SnapBack());
+        release(QPointF(170, 110));
+        QCOMPARE(log().size(), 2);
+        QCOMPARE(events(pad)->dragState, 0);
+    }
+
+    void liftedChildGoesBackOnStop()
+    {
+        load("w", R"X(<Root><Group Id="box" X="20" Y="30" Size="200;200" ReparentOnDrag="true">
+            <Group Id="pad" X="10" Y="10" Size="50;50" DragTarget="self">
+              <Script Function="onDragEnd(e)">log.push("end " + this.path);</Script></Group>
+            <Group Id="other" Size="10;10" Z="7"/></Group></Root>)X");
+        KlObject *box = find("w.box");
+        KlObject *pad = find("w.box.pad");
+        QVERIFY(pad);
+        drag(QPointF(40, 50), {QPointF(60, 70)});
+        QVERIFY(!pad->parent);
+        QCOMPARE(pad->path, QStringLiteral("pad"));
+        QCOMPARE(find("pad"), pad);
+        QVERIFY(engine->scriptEngine.globalObject().property("pad").isQObject());
+        QCOMPARE(events(pad)->parentBeforeDrag.data(), box);
+        // The child keeps its position numbers, now counted from the scene.
+        QCOMPARE(pad->GetItem()->pos(), QPointF(30, 30));
+        checkTables();
+
+        QCursor::setPos(130, 140);
+        pad->stopDrag();
+        QCOMPARE(pad->parent, box);
+        QCOMPARE(find("w.box.pad"), pad);
+        QVERIFY(!find("pad"));
+        QCOMPARE(float(pad->GetItem()->zValue()), 7.1f);
+        QCOMPARE(log(), QStringList{"end pad"});
+        QVERIFY(!grabber());
+        checkTables();
+    }
+
+    void cursorReachesDragEnd()
+    {
+        load("w", padFile("", kDragLog));
+        KlObject *pad = find("w.pad");
+        drag(QPointF(110, 110), {QPointF(130, 130)});
+        QCursor::setPos(view->mapToGlobal(QPoint(130, 140)));
+        pad->stopDrag();
+        QCOMPARE(log(), (QStringList{"start", "end"}));
+        QCOMPARE(global("ended").property("xmouse_scene").toNumber(), 130.0);
+        QCOMPARE(global("ended").property("ymouse_scene").toNumber(), 140.0);
+        QCOMPARE(global("ended").property("xmouse").toNumber(), 130.0 - pad->x());
+        QCOMPARE(global("ended").property("oymouse").toNumber(), 140.0 - pad->y());
+        QCOMPARE(global("ended").property("rbutton").toBool(), false);
+    }
+
+    void topLevelNamesakeKeepsItsPlace()
+    {
+        KlObject *namesake = load("pad", R"X(<Root><Group Id="x" Size="10;10"/></Root>)X");
+        load("w", R"X(<Root><Group Id="box" Size="200;200" ReparentOnDrag="true">
+            <Group Id="pad" X="10" Y="10" Size="50;50" DragTarget="self"/></Group></Root>)X");
+        KlObject *pad = find("w.box.pad");
+        drag(QPointF(20, 20), {QPointF(50, 60)});
+        // The drag runs inside the container.
+        QCOMPARE(pad->parent, find("w.box"));
+        QVERIFY(!events(pad)->parentBeforeDrag);
+        QCOMPARE(pad->GetItem()->pos(), QPointF(40, 50));
+        QCOMPARE(find("pad"), namesake);
+        QCOMPARE(RenderEngineTestAccess::topLevelObjects(*engine).value("pad"), namesake);
+        QCOMPARE(engine->scriptEngine.globalObject().property("pad").toQObject(), namesake);
+        release(QPointF(50, 60));
+        engine->Unload();
+        QVERIFY(namesake->markedForDeletion());
+        checkTables();
+    }
+
+    void vetoIsSeenAtDragOut()
+    {
+        load("w", padFile("", R"X(<Script Function="onDragStart(e)">return false;</Script>)X"));
+        KlObject *pad = find("w.pad");
+        auto *events = DragFixture::events(pad);
+        QVERIFY(!events->BeginDrag(nullptr, QPointF(110, 110), false, false, true, false, KlObject::All));
+        QCOMPARE(events->dragState, 0);
+        QVERIFY(!grabber());
+    }
+
+    void stopDragWithFailure()
+    {
+        load("w", padFile("", kDragLog));
+        KlObject *pad = find("w.pad");
+        QList<QPointF> failed;
+        connect(pad, &KlObject::dragFailed, this, [&failed](KlObject *, QPointF &at, KlObject *best) {
+            QVERIFY(!best);
+            failed << at;
+        });
+        pad->stopDrag(true);
+        QVERIFY(failed.isEmpty());
+        drag(QPointF(110, 110), {QPointF(140, 130)});
+        pad->stopDrag(true);
+        // Twice, with the item's position; the end of the drag came first.
+        QCOMPARE(failed, (QList<QPointF>{QPointF(130, 120), QPointF(130, 120)}));
+        QCOMPARE(log(), (QStringList{"start", "end"}));
+        QVERIFY(!grabber());
+        QCOMPARE(events(pad)->dragState, 0);
+    }
+
+    void removalMidDrag_data()
+    {
+        QTest::addColumn<QString>("callback");
+        QTest::addColumn<QString>("removes");
+        QTest::newRow("onDragStart removes its object") << "onDragStart" << "this";
+        QTest::newRow("onDrag removes its object") << "onDrag" << "this";
+        QTest::newRow("onDragEnd removes its object") << "onDragEnd" << "this";
+        QTest::newRow("onDragStart removes the container") << "onDragStart" << "w.box";
+        QTest::newRow("onDrag removes the container") << "onDrag" << "w.box";
+        QTest::newRow("onDrag removes the whole file") << "onDrag" << "w";
+        QTest::newRow("onDragEnd removes the container") << "onDragEnd" << "w.box";
+    }
+    void removalMidDrag()
+    {
+        QFETCH(QString, callback);
+        QFETCH(QString, removes);
+
+        load("w", QStringLiteral(R"X(<Root><Group Id="box" Size="200;200" ReparentOnDrag="true">
+            <Group Id="pad" X="10" Y="10" Size="50;50" DragTarget="self">
+              <Script Function="%1(e)">if (!log.length) unloadObject(%2); log.push("%1");</Script></Group>
+            <Group Id="sibling" X="100" Size="50;50"/></Group></Root>)X")
+                      .arg(callback, removes)
+                      .toUtf8());
+        QPointer<KlObject> pad = find("w.box.pad");
+        QPointer<KlObject> box = find("w.box");
+        press(QPointF(20, 20));
+        move(QPointF(30, 30));
+        move(QPointF(40, 40));
+        move(QPointF(50, 45));
+        release(QPointF(50, 45));
+        QCOMPARE(log().first(), callback);
+        QVERIFY(!grabber());
+        checkTables();
+        if (removes == QLatin1String("this"))
+            QVERIFY(!pad);
+        else
+            QVERIFY(!box);
+        if (pad) {
+            // A survivor lifted out of a removed container stays at top level.
+            QVERIFY(!pad->parent);
+            QCOMPARE(find("pad"), pad.data());
+        }
+        engine->Unload();
+        checkTables();
+        QVERIFY(!pad);
+    }
+};
+
+QTEST_MAIN(tst_DragEngine)
+#include "tst_dragengine.moc"
