@@ -31,6 +31,8 @@ class KELVANE_EXPORT RenderEngine : public QObject
     friend class KlObject;
     friend class KlObjectParser;
     friend class KlGraphicEventObjectBase;
+    friend class KlLayoutGroup;
+    friend class KlSpinGroup;
     friend class RenderEngineTestAccess;
 
 public:

@@ -3,7 +3,9 @@
 #include "IObjectCreator.h"
 #include "KlGroup.h"
 #include "KlImage.h"
+#include "KlLayoutGroup.h"
 #include "KlMaskGroup.h"
+#include "KlSpinGroup.h"
 #include "KlText.h"
 
 QHash<QString, IObjectCreator *> KlObjectFactory::creators;
@@ -18,6 +20,10 @@ KlObject *KlObjectFactory::Create(QString elementName, RenderEngine *engine)
         return new KlText(engine);
     if (elementName == QLatin1String("Mask"))
         return new KlMaskGroup(engine);
+    if (elementName == QLatin1String("LayoutGroup"))
+        return new KlLayoutGroup(engine);
+    if (elementName == QLatin1String("SpinGroup"))
+        return new KlSpinGroup(engine);
     if (IObjectCreator *creator = creators.value(elementName))
         return creator->create(elementName);
     return nullptr;
