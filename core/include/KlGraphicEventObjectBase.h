@@ -6,8 +6,8 @@
 
 #include <QObject>
 #include <QPointF>
-#include <QPolygonF>
 #include <QPointer>
+#include <QPolygonF>
 #include <QScriptValue>
 
 class QGraphicsItem;

@@ -170,11 +170,29 @@ public:
     void SetProperty(QString &name, QScriptValue &value);
     void emitParentChanged();
 
+    // Transformations. The object holds at most one; each creation stops and
+    // drops the current one first (deleted later, and from then on it moves
+    // and reports nothing), and a new one does not start until played. Its
+    // end, and with reportEachKeyFrame every key frame passed, calls the
+    // script's "onTransformFinished" and emits transformFinished. A null
+    // parameter, or an object marked for deletion, changes nothing.
+    //
+    // A linear transformation from the object's present state to `param` on
+    // a new time line of `duration` ms and duration / 1000 * fps frames; the
+    // curve is a QTimeLine curve name ("LinearCurve", ...), any other name
+    // keeps the ease-in-out default.
     void createTransformation(TransformationParam *param, int duration, int fps, QString curve,
                               bool reportEachKeyFrame);
+    // A linear transformation on the time line of synchObject's current
+    // linear transformation, which alone plays, pauses and stops it. Nothing
+    // when synchObject has none, or is this object.
     void createTransformation(TransformationParam *param, KlObject *synchObject);
+    // Appends a key frame to the current linear transformation while its
+    // time line is not running; param's time moves the key frame before it.
     void setTransformationPoint(TransformationParam *param);
+    // Releases the given properties; a transformation left with none stops.
     void stopTransformation(KlObjectTransformation::AffectedProperties mask);
+    // The current transformation, or null.
     KlObjectTransformation *transform();
 
     QRectF fullBoundingRect();

@@ -8,7 +8,13 @@
 
 class KlObject;
 
-// The base of the transformations that animate one widget object.
+// The base of the transformations that animate one widget object. A
+// transformation is created stopped; `play` starts or resumes it, `pause`
+// holds it, `stop` ends it, `releaseProperties` lets go of the given
+// properties (stopping it when none is left) and `getAffected` names the
+// properties it animates. `finished` carries the animated object and the
+// transformation itself. The order of the virtual operations is part of the
+// plug-in contract.
 class KELVANE_EXPORT KlObjectTransformation : public QObject
 {
     Q_OBJECT

@@ -53,9 +53,9 @@ inline void releaseMouseGrab(QGraphicsItem *item)
 
 // A removed object stays in memory until the event loop deletes it; from
 // its mark on it must not be filed anywhere again.
-inline bool isGone(const KlObject *object)
+inline bool isGone(KlObject *object)
 {
-    return !object || const_cast<KlObject *>(object)->markedForDeletion();
+    return !object || object->markedForDeletion();
 }
 
 inline bool hasFunction(KlObject *object, const QString &name)

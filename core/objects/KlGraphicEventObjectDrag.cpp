@@ -138,7 +138,10 @@ bool KlGraphicEventObjectBase::dragMove(QGraphicsSceneMouseEvent *e)
     else if (dragState & KlObject::Y)
         object->setY(y);
     object->emitDrag();
-    repaintViewOver(QPolygonF(before.united(sceneArea().boundingRect())));
+    const QRectF after = sceneArea().boundingRect();
+    RenderEngine *engine = object->engine;
+    if (QGraphicsView *view = engine ? engine->view() : nullptr)
+        view->viewport()->repaint(view->mapFromScene(before.united(after)).boundingRect());
 
     if (hasOnDrag) {
         event.setProperty(QStringLiteral("x"), QScriptValue(object->x()), keepFlags);
@@ -241,7 +244,7 @@ bool KlGraphicEventObjectBase::BeginDrag(KlObject *source, QPointF scenePos, boo
     const bool armed = flags & DragArmed;
     dragState = flags & ~DragArmed;
     // An armed target holds the grab since the press.
-    if (!armed && item->scene())
+    if (!armed && item->scene() && item->isVisible())
         item->grabMouse();
 
     if ((object->dragFlags & KlObject::Kinetic) && !(object->dragFlags & KlObject::All))

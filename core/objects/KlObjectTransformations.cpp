@@ -135,7 +135,11 @@ void KlObject::createTransformation(TransformationParam *param, int duration, in
     auto *timeLine = new QTimeLine(duration);
     if (engine)
         engine->TimeLineCreated(timeLine);
-    timeLine->setFrameRange(0, int(duration / 1000.0 * fps));
+    const int frames = int(duration / 1000.0 * fps);
+    timeLine->setFrameRange(0, frames);
+    // Sampled at twice the frame rate, a late timer event skips no frame.
+    if (frames > 0)
+        timeLine->setUpdateInterval(qBound(10, duration / frames / 2, 40));
     setCurve(timeLine, curve);
     startLinearTransformation(param, timeLine, false)->reportEachKeyFrame = reportEachKeyFrame;
 }

@@ -1,3 +1,4 @@
+#include "EventCounter.h"
 #include "HostFixture.h"
 
 #include <QDir>
@@ -25,26 +26,12 @@ class tst_Translators : public QObject
                    22);
     }
 
-    // Installing or removing a translator sends the application a LanguageChange.
-    class LanguageChanges : public QObject
-    {
-    public:
-        int count = 0;
-
-    protected:
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::LanguageChange)
-                ++count;
-            return false;
-        }
-    };
-
 private slots:
     void qtTranslationForTheLocale()
     {
         writeTranslation("qt_" + QLocale::system().name());
-        LanguageChanges changes;
+        // Installing or removing a translator sends the application a LanguageChange.
+        EventCounter changes(QEvent::LanguageChange);
         qApp->installEventFilter(&changes);
         {
             HostFixture f;
@@ -63,7 +50,7 @@ private slots:
         HostFixture f;
         Application *app = f.start();
 
-        LanguageChanges changes;
+        EventCounter changes(QEvent::LanguageChange);
         qApp->installEventFilter(&changes);
         QVERIFY(app->loadTranslator("words"));
         QVERIFY(app->loadTranslator("words"));

@@ -2,6 +2,7 @@
 #define DRAGFIXTURE_H
 
 #include "BoxJournalReader.h"
+#include "EventCounter.h"
 #include "RenderEngineTestAccess.h"
 
 #include <KlGraphicEventObjectBase.h>
@@ -25,6 +26,8 @@ public:
     QGraphicsView *view = nullptr;
     QTemporaryDir appDir;
     QPointF lastPos;
+    // Paints of the view; between two events of the loop only a synchronous repaint paints.
+    EventCounter paints{QEvent::Paint};
 
     void start()
     {
@@ -41,6 +44,8 @@ public:
         view->setWindowFlags(Qt::FramelessWindowHint);
         view->setGeometry(0, 0, 480, 640);
         view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        view->viewport()->installEventFilter(&paints);
         engine->scriptEngine.evaluate(QStringLiteral("var log = [];"));
     }
 

@@ -90,6 +90,19 @@ private slots:
         QCOMPARE(log().size(), starts ? 2 : 0);
     }
 
+    void movesRepaintAtOnce()
+    {
+        load("w", padFile(""));
+        drag(QPointF(110, 110), {});
+        QCoreApplication::processEvents();
+        paints.count = 0;
+        move(QPointF(150, 150));
+        QCOMPARE(paints.count, 1);
+        move(QPointF(160, 150));
+        QCOMPARE(paints.count, 2);
+        release(QPointF(160, 150));
+    }
+
     void vetoedStartKeepsTheCentring()
     {
         load("w", padFile("CenterOnDrag=\"true\"",
@@ -297,6 +310,52 @@ private slots:
         release(QPointF(50, 60));
         engine->Unload();
         QVERIFY(namesake->markedForDeletion());
+        checkTables();
+    }
+
+    void targetHearsTheStartAndIdleMovesWaitForADrag()
+    {
+        load("w", R"X(<Root>
+            <Group Id="panel" X="100" Y="100" Size="200;200">
+              <Script Function="onMouseUp(e)">log.push("panel up");</Script>
+              <Script Function="onMouseMove(e)">log.push("panel move " + e.xmouse); return true;</Script></Group>
+            <Group Id="handle" Size="30;30" Z="1" DragTarget="panel">
+              <Script Function="onTargetDragStart(e)">log.push("target start " + e.xmouse_scene + " " + e.oxmouse_scene);</Script></Group></Root>)X");
+        KlObject *panel = find("w.panel");
+        // Before the panel's first drag its plain moves call no script.
+        press(QPointF(150, 150));
+        move(QPointF(160, 150));
+        release(QPointF(160, 150));
+        QCOMPARE(log(), QStringList{"panel up"});
+
+        press(QPointF(10, 10));
+        move(QPointF(20, 10));
+        move(QPointF(30, 10));
+        QCOMPARE(log(), (QStringList{"panel up", "target start 20 10"}));
+        QCOMPARE(panel->GetItem()->pos(), QPointF(120, 100));
+        release(QPointF(30, 10));
+        QVERIFY(!grabber());
+
+        press(QPointF(150, 150));
+        move(QPointF(160.5, 150));
+        QCOMPARE(log().last(), QStringLiteral("panel move 40.5"));
+        release(QPointF(160.5, 150));
+    }
+
+    void containerOutlivesADragAtTopLevel()
+    {
+        load("w", R"X(<Root><Group Id="box" Size="200;200" ReparentOnDrag="true">
+            <Group Id="pad" X="10" Y="10" Size="50;50" DragTarget="self" KineticDrag="true"/></Group></Root>)X");
+        KlObject *box = find("w.box");
+        KlObject *pad = find("w.box.pad");
+        // A kinetic drag has no drop step, so nothing puts the pad back.
+        drag(QPointF(20, 20), {QPointF(300, 300)});
+        release(QPointF(300, 300));
+        QVERIFY(!pad->parent);
+        drag(QPointF(300, 300), {QPointF(310, 320)});
+        QCOMPARE(events(pad)->parentBeforeDrag.data(), box);
+        pad->stopDrag();
+        QCOMPARE(pad->parent, box);
         checkTables();
     }
 

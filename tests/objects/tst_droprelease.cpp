@@ -164,9 +164,13 @@ private slots:
         QVERIFY(!card->parent);
         lastPos = QPointF(20, 15);
         move(over);
+        QCoreApplication::processEvents();
+        paints.count = 0;
         release(over);
 
         QCOMPARE(log(), scripts);
+        // Only a reported refusal repaints at once.
+        QCOMPARE(paints.count > 0, !sourceCalls.isEmpty());
         QCOMPARE(signalLog, emitted);
         QCOMPARE(source.calls, sourceCalls);
         QCOMPARE(card->parent ? card->parent->id : QString(), parent);
@@ -175,6 +179,23 @@ private slots:
         QCOMPARE(events(card)->dragSource.data(), sourceCalls.isEmpty() ? &source : nullptr);
         checkTables();
         checkNextPressIsFree();
+    }
+
+    void refusalWithARemovedSourceIsNotReported()
+    {
+        loadDrops();
+        setTarget("w.upper", "refuses");
+        setTarget("w.lower", "refuses");
+        RecordingSource source(engine);
+        card->BeginDrag(&source, QPointF(20, 15), false, false, true, false, KlObject::All);
+        source.deletionMarked = true;
+        lastPos = QPointF(20, 15);
+        move(QPointF(250, 250));
+        release(QPointF(250, 250));
+        QVERIFY(source.calls.isEmpty());
+        QCOMPARE(signalLog, QStringList{"dragged"});
+        QCOMPARE(log(), QStringList{"end box"});
+        source.deletionMarked = false;
     }
 
     void dropOnOwnParentIsNoCandidate()
@@ -287,7 +308,23 @@ private slots:
         release(from + stroke);
         QCOMPARE(log(), expectedLog);
         QCOMPARE(gestures, applicationGesture ? QList<int>{applicationGesture} : QList<int>());
-        QVERIFY(!grabber());
+        checkNextPressIsFree();
+    }
+
+    void selfTargetTapClicksTwice()
+    {
+        load("w", R"X(<Root><Group Id="pad" Size="50;50" DragTarget="self">
+            <Script Function="onMouseDown(e)">log.push("down");</Script>
+            <Script Function="onMouseUp(e)">log.push("up");</Script></Group></Root>)X");
+        find("w.pad")->clickSound = QStringLiteral("sounds/pad-click.wav");
+        press(QPointF(10, 10));
+        release(QPointF(12, 10));
+        QCOMPARE(log(), (QStringList{"down", "up"}));
+        int clicks = 0;
+        for (const JournalBox &box : BoxJournalReader::boxes())
+            clicks += box.text.contains(QLatin1String("pad-click"));
+        QCOMPARE(clicks, 2);
+        checkNextPressIsFree();
     }
 
     void ownGestureWithoutCallbackDoesNothing()
@@ -439,7 +476,11 @@ private slots:
         find("w.upper")->iconizeDrops = true;
         card->iconizeObjectFile = icon;
         drag(QPointF(20, 15), {QPointF(250, 250)});
+        QCoreApplication::processEvents();
+        paints.count = 0;
         release(QPointF(250, 250));
+        // The area the replaced card left is repainted at once.
+        QVERIFY(paints.count > 0);
         QStringList seen = log();
         seen.removeAll(QStringLiteral("end top"));
         seen.removeAll(QStringLiteral("dropped upper 480,490 top"));

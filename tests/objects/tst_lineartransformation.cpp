@@ -1,4 +1,5 @@
 #include "BoxJournalReader.h"
+#include "EventCounter.h"
 #include "RectObject.h"
 #include "ScriptEval.h"
 
@@ -6,6 +7,7 @@
 #include <LinearTransformationItem.h>
 #include <TransformationParam.h>
 
+#include <QGraphicsView>
 #include <QPointer>
 #include <QTimeLine>
 #include <QtTest>
@@ -375,6 +377,21 @@ private slots:
         QCOMPARE(reports(), QStringLiteral("0"));
     }
 
+    void droppedSynchronisedOneLeavesTheSharedTimeLine()
+    {
+        eval("other.createTransformationL(param({translate: true, x: 100}), 1000, 10, 'LinearCurve');"
+             "o.createTransformationLSynch(param({translate: true, y: 120}), other);"
+             "other.playTransformation()");
+        QTimeLine *shared = timeLine();
+        shared->setCurrentTime(500);
+        QCOMPARE(object->item->pos(), QPointF(5, 70));
+        eval("o.stopTransformation()");
+        shared->setCurrentTime(1000);
+        QCOMPARE(other->x(), 100);
+        QCOMPARE(object->item->pos(), QPointF(5, 70));
+        QCOMPARE(reports(), QString());
+    }
+
     void synchronisedObjectStaysInertOnceTheOwnerIsReplaced()
     {
         eval("other.createTransformationL(param({translate: true, x: 100}), 1000, 10, 'LinearCurve');"
@@ -451,6 +468,23 @@ private slots:
         QVERIFY(RenderEngineTestAccess::liveTimeLines(*engine).isEmpty());
     }
 
+    // A child's "onUnload" runs after its parent's transformation was stopped.
+    void transformationStartedDuringRemovalIsDropped()
+    {
+        eval("o.onUnload = function() {"
+             "  this.parent.createTransformationL(param({translate: true, x: 50}), 1000, 10, 'LinearCurve');"
+             "  this.parent.playTransformation();"
+             "};"
+             "unloadObject(group)");
+        QVERIFY(group->markedForDeletion());
+        QVERIFY(!group->transform());
+        eval("o.createTransformation('x', true, 100, 0, 0)");
+        QVERIFY(!object->transform());
+        flushDeletions();
+        QVERIFY(!group && !object);
+        QVERIFY(RenderEngineTestAccess::liveTimeLines(*engine).isEmpty());
+    }
+
     void engineUnloadGivesBackEveryTimeLine()
     {
         eval("o.createTransformationL(param({translate: true, x: 110}), 1000, 10, 'LinearCurve');"
@@ -461,6 +495,57 @@ private slots:
         flushDeletions();
         QVERIFY(!object && !other && !line);
         QVERIFY(RenderEngineTestAccess::liveTimeLines(*engine).isEmpty());
+    }
+
+    // Key frames passed and the end repaint at once; with repaint-each-frame
+    // every frame does.
+    void repaintsAtOnceInTheView()
+    {
+        QGraphicsView view(&engine->scene);
+        view.resize(240, 240);
+        view.show();
+        QCoreApplication::processEvents();
+        EventCounter paints(QEvent::Paint);
+        view.viewport()->installEventFilter(&paints);
+        eval("o.createTransformationL(param({translate: true, x: 40}), 1000, 10, 'LinearCurve');"
+             "o.setTransformationPoint(param({translate: true, x: 70, time: 500}));"
+             "o.playTransformation()");
+        step(200);
+        QCOMPARE(paints.count, 0);
+        step(600);
+        QVERIFY(paints.count > 0);
+        paints.count = 0;
+        linear()->repaintEachFrame = true;
+        step(700);
+        QVERIFY(paints.count > 0);
+        paints.count = 0;
+        linear()->repaintEachFrame = false;
+        step(1000);
+        QVERIFY(paints.count > 0);
+        QCOMPARE(object->x(), 70);
+    }
+
+    // Scripts can call the report slot themselves, with anything.
+    void scriptCalledReportCountsOnlyALinearOne_data()
+    {
+        QTest::addColumn<QString>("setUp");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("no transformation") << "" << "o.tFinished(o, null)";
+        QTest::newRow("no object") << "" << "o.tFinished(null, null)";
+        QTest::newRow("null transformation")
+            << "o.createTransformationL(param({translate: true}), 1000, 10, 'LinearCurve');"
+               "o.setTransformationPoint(param({translate: true, time: 500}))"
+            << "o.tFinished(o, null)";
+        QTest::newRow("velocity transformation")
+            << "o.createTransformation('x', true, 100, 0, 0)" << "o.tFinished(o, null)";
+    }
+    void scriptCalledReportCountsOnlyALinearOne()
+    {
+        QFETCH(QString, setUp);
+        QFETCH(QString, call);
+        eval(setUp);
+        eval(call);
+        QCOMPARE(reports(), QStringLiteral("0"));
     }
 
     void transformationOutlivingItsEngineIsHarmless()

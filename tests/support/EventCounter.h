@@ -1,0 +1,30 @@
+#ifndef EVENTCOUNTER_H
+#define EVENTCOUNTER_H
+
+#include <QEvent>
+#include <QObject>
+
+// Counts the events of one type that reach the objects it filters.
+class EventCounter : public QObject
+{
+public:
+    explicit EventCounter(QEvent::Type type)
+        : type(type)
+    {
+    }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == type)
+            ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type type;
+};
+
+#endif
