@@ -243,6 +243,20 @@ private slots:
         checkNextPressIsFree();
     }
 
+    // A top-level object of the child's id keeps its entry: the ring turns instead.
+    void noDragOutOverATopLevelNamesake()
+    {
+        loadRing(kRing, fourChildren(40));
+        KlObject *namesake = load("d", R"(<Root Size="10;10"/>)");
+        const QPointF front = scenePoint(QPointF(120, 100));
+        press(front);
+        move(front + QPointF(0, -20));
+        release(front + QPointF(0, -20));
+        QCOMPARE(ring->children.size(), 4);
+        QCOMPARE(find("d"), namesake);
+        checkTables();
+    }
+
     void aRefusedChildReturnsToItsIndex()
     {
         loadRing(kRing, fourChildren(40, R"(DropKey="card")"));
