@@ -131,6 +131,17 @@ private slots:
         checkTables();
     }
 
+    // A scrolled list that a removal leaves short of its bounds springs back.
+    void removalSnapsTheListBack()
+    {
+        loadList(R"(Rect="0;0;200;1" DragBoundingMode="KeepOut|Elastic|ApplyToObject" DragBounds="0;0;480;50")");
+        group->setPos(100, -100);
+        script(QStringLiteral("unloadObject(w.g.b);"));
+        QCOMPARE(rectOf(group).height(), qreal(120));
+        QTRY_COMPARE(group->y(), -70);
+        QCOMPARE(group->x(), 100);
+    }
+
     void setMinimumSizeMovesTheOrigin()
     {
         loadList(R"(Rect="10;10;100;20" CenterChildren="true")");
