@@ -353,6 +353,22 @@ private slots:
         checkTables();
     }
 
+    // Moved in by the engine, an object with an icon form joins as that form.
+    void reparentedChildrenJoinInIconForm()
+    {
+        writeFile(QStringLiteral("widgets/icon.xml"), R"(<Root Size="20;20"/>)");
+        loadRing(kRing, R"(<Group Id="a" Size="40;40"/>)");
+        KlObject *x = load("x", R"(<Root Size="40;40" Icon="widgets/icon.xml"/>)");
+        QVERIFY(x);
+        engine->Reparent(x, ring);
+        QVERIFY(x->markedForDeletion());
+        KlObject *icon = find("w.ring.x");
+        QVERIFY(icon && icon->getIconized());
+        QCOMPARE(ring->children.size(), 2);
+        QCOMPARE(icon->xscale(), 1.0);
+        checkTables();
+    }
+
     // "onClick" removes its child, its ring or a sibling: the release ends cleanly.
     void onClickThatUnloads_data()
     {
