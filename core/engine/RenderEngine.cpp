@@ -1,5 +1,6 @@
 #include "RenderEngine.h"
 
+#include "KlObject.h"
 #include "TransformationParam.h"
 #include "Vibrator.h"
 
@@ -39,6 +40,23 @@ const char *const kWrapperMethods[] = {
     "unregisterOrientationEventHandler",
 };
 
+// A widget object reaches scripts as its own script value, the one that
+// carries its names; null stays null.
+QScriptValue objectToScript(QScriptEngine *engine, KlObject *const &object)
+{
+    if (!object)
+        return QScriptValue(QScriptValue::NullValue);
+    if (object->scriptValue.isValid())
+        return object->scriptValue;
+    return engine->newQObject(object, QScriptEngine::QtOwnership,
+                              QScriptEngine::ExcludeChildObjects | QScriptEngine::ExcludeDeleteLater);
+}
+
+void objectFromScript(const QScriptValue &value, KlObject *&object)
+{
+    object = value.isQObject() ? qobject_cast<KlObject *>(value.toQObject()) : nullptr;
+}
+
 QGraphicsView *firstViewOf(QGraphicsScene &scene)
 {
     const QList<QGraphicsView *> views = scene.views();
@@ -77,6 +95,8 @@ RenderEngine::RenderEngine()
     VibrateEventType = QEvent::registerEventType(65534);
 
     qRegisterMetaType<Orientation>("Orientation");
+
+    qScriptRegisterMetaType<KlObject *>(&scriptEngine, objectToScript, objectFromScript);
 
     QScriptValue global = scriptEngine.globalObject();
     global.setProperty("TransformationParam", scriptEngine.scriptValueFromQMetaObject<TransformationParam>());

@@ -78,6 +78,10 @@ void RenderEngine::InitalizeScripting(KlObject *object)
     if (parent) {
         parent->children.prepend(object);
         parent->ChildInserted(object);
+        // The parent may have replaced the object by its icon form, which
+        // now holds the path.
+        if (object->markedForDeletion())
+            return;
         // The parent itself gained content, not only its own parent.
         parent->InvalidateSizeCache();
         parent->InvalidateParentSizeCache();
@@ -185,6 +189,11 @@ void RenderEngine::Reparent(KlObject *object, KlObject *newParent)
     } else {
         newParent->children.prepend(object);
         newParent->ChildInserted(object);
+        // Replaced by its icon form, the object belongs nowhere any more.
+        if (object->markedForDeletion()) {
+            newParent->children.removeOne(object);
+            return;
+        }
         newParent->InvalidateSizeCache();
         newParent->InvalidateParentSizeCache();
     }

@@ -34,6 +34,8 @@ class KELVANE_EXPORT RenderEngine : public QObject
     friend class KlObjectParser;
     friend class KlObjectParserErrorHandler;
     friend class KlGraphicEventObjectBase;
+    friend class KlLayoutGroup;
+    friend class KlSpinGroup;
     friend class RenderEngineTestAccess;
 
 public:

@@ -4,8 +4,10 @@
 #include "KlAnimation.h"
 #include "KlGroup.h"
 #include "KlImage.h"
+#include "KlLayoutGroup.h"
 #include "KlMaskGroup.h"
 #include "KlShape.h"
+#include "KlSpinGroup.h"
 #include "KlText.h"
 
 QHash<QString, IObjectCreator *> KlObjectFactory::creators;
@@ -24,6 +26,10 @@ KlObject *KlObjectFactory::Create(QString elementName, RenderEngine *engine)
         return new KlShape(engine);
     if (elementName == QLatin1String("Mask"))
         return new KlMaskGroup(engine);
+    if (elementName == QLatin1String("LayoutGroup"))
+        return new KlLayoutGroup(engine);
+    if (elementName == QLatin1String("SpinGroup"))
+        return new KlSpinGroup(engine);
     if (IObjectCreator *creator = creators.value(elementName))
         return creator->create(elementName);
     return nullptr;

@@ -105,6 +105,13 @@ bool KlObjectParser::bind(KlObject *object, const QXmlAttributes &atts, bool ign
         return false;
     }
     engine->InitalizeScripting(object);
+    // Its parent replaced it (by its icon form): its content has no object to go to.
+    if (object->markedForDeletion()) {
+        if (firstObject == object)
+            firstObject = nullptr;
+        skipDepth = depth;
+        return false;
+    }
     auto *entry = new KlObjectParserEntry;
     entry->object = object;
     entry->depth = depth;

@@ -1,0 +1,259 @@
+#include "KlSpinGroup.h"
+
+#include "AttributeValues.h"
+#include "KindItems.h"
+#include "KlGraphicEventObjectBase.h"
+#include "KlQGroupGraphicsItem.h"
+#include "KlSpinGroupItem.h"
+#include "RenderEngine.h"
+
+#include <QXmlAttributes>
+
+#include <algorithm>
+
+using namespace AttributeValues;
+
+namespace {
+
+const double kFullTurn = 6.28318531;
+const double kPi = 3.14159265358979323846;
+
+} // namespace
+
+KlSpinGroup::KlSpinGroup(RenderEngine *engine)
+    : KlObject(engine)
+    , layout(2)
+    , groupItem(nullptr)
+    , radiusX(0)
+    , radiusY(0)
+    , ringWidth(0)
+    , ringHeight(0)
+    , centerX(0)
+    , centerY(0)
+    , scaleStep(0)
+    , minScale(0.7f)
+    , lowerAngle(0)
+    , upperAngle(0)
+    , velocity(0)
+    , flingStartTicks(0)
+    , velocityStep(0.01f)
+    , timerId(0)
+    , flingForward(false)
+    , pressAngle(0)
+    , snapping(false)
+    , turningForward(false)
+    , snapAfterFling(true)
+    , busy(false)
+    , samePressed(false)
+    , pressedItem(nullptr)
+    , draggedOutIndex(0)
+{
+}
+
+KlSpinGroup::~KlSpinGroup()
+{
+    stopTimer();
+    qDeleteAll(items);
+    items.clear();
+    pressedItem = nullptr;
+    delete groupItem;
+    groupItem = nullptr;
+}
+
+QGraphicsItem *KlSpinGroup::GetItem()
+{
+    return groupItem;
+}
+
+void KlSpinGroup::BeginLoadFromXML(const QXmlAttributes &attributes)
+{
+    layout = 2;
+    QRectF rect(0, 0, 1, 1);
+    bool sizeGiven = false;
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QString name = attributes.localName(i);
+        const QString value = attributes.value(i);
+        if (name == QLatin1String("Width")) {
+            ringWidth = toInt(value);
+            radiusX = ringWidth >> 1;
+            centerX = radiusX;
+        } else if (name == QLatin1String("Height")) {
+            ringHeight = toInt(value);
+            radiusY = ringHeight >> 1;
+            centerY = radiusY;
+        } else if (name == QLatin1String("Size")) {
+            const QStringList parts = value.split(QLatin1Char(';'));
+            if (parts.size() >= 2) {
+                rect = QRectF(0, 0, toInt(parts.at(0)), toInt(parts.at(1)));
+                sizeGiven = true;
+            }
+        } else if (name == QLatin1String("Layout")) {
+            layout = value == QLatin1String("Vertical") ? 1 : 2;
+        }
+    }
+    const int depthDivisor = layout == 1 ? ringWidth : ringHeight;
+    scaleStep = depthDivisor != 0 ? float((1.0 - minScale) / depthDivisor) : 0.0f;
+    lowerAngle = layout == 1 ? 0.0f : float(kPi / 2);
+    upperAngle = layout == 1 ? float(2 * kPi) : float(5 * kPi / 2);
+    if (sizeGiven) {
+        centerX = int(rect.width() / 2);
+        centerY = int(rect.height() / 2);
+    } else {
+        rect = QRectF(0, 0, ringWidth, ringHeight);
+    }
+
+    groupItem = KindItems::containerItem(this, rect, &KlSpinGroup::onMousePress, &KlSpinGroup::MouseMove,
+                                         &KlSpinGroup::onMouseRelease);
+}
+
+void KlSpinGroup::scheduleForRemoval()
+{
+    stopTimer();
+    KindItems::detach(this, groupItem);
+    KlObject::scheduleForRemoval();
+}
+
+// A child removed behind the group's back (while it was busy) leaves a
+// record without object: it takes no place on the ring.
+void KlSpinGroup::dropGoneRecords()
+{
+    for (int i = items.size() - 1; i >= 0; --i) {
+        KlSpinGroupItem *record = items.at(i);
+        if (!record->object || record->object->markedForDeletion())
+            removeRecord(record);
+    }
+}
+
+KlSpinGroupItem *KlSpinGroup::recordOf(KlObject *o) const
+{
+    for (KlSpinGroupItem *record : items) {
+        if (record->object == o)
+            return record;
+    }
+    return nullptr;
+}
+
+void KlSpinGroup::removeRecord(KlSpinGroupItem *record)
+{
+    items.removeOne(record);
+    if (pressedItem == record)
+        pressedItem = nullptr;
+    delete record;
+}
+
+void KlSpinGroup::Layout()
+{
+    dropGoneRecords();
+    if (items.isEmpty())
+        return;
+    float a = lowerAngle;
+    const float step = float(kFullTurn / items.size());
+    for (KlSpinGroupItem *record : qAsConst(items)) {
+        record->angle = a;
+        a += step;
+        record->updatePosition();
+    }
+}
+
+void KlSpinGroup::addItem(KlObject *o)
+{
+    if (!o || o == this || !engine || recordOf(o))
+        return;
+    busy = true;
+    engine->Reparent(o, this);
+    busy = false;
+    // Reparent refuses an ancestor of the group.
+    if (o->parent != this || o->markedForDeletion())
+        return;
+    putAtFront(o);
+}
+
+void KlSpinGroup::putAtFront(KlObject *o)
+{
+    dropGoneRecords();
+    auto *record = new KlSpinGroupItem;
+    record->object = o;
+    record->group = this;
+    record->angle = items.isEmpty() ? lowerAngle : items.first()->angle;
+    const float step = float(kFullTurn / (items.size() + 1));
+    float a = record->angle + step;
+    for (KlSpinGroupItem *existing : qAsConst(items)) {
+        existing->angle = a;
+        a += step;
+        existing->updatePosition();
+    }
+    record->updatePosition();
+    items.prepend(record);
+}
+
+void KlSpinGroup::addItem(QScriptValue o)
+{
+    if (o.isQObject())
+        addItem(qobject_cast<KlObject *>(o.toQObject()));
+}
+
+KlObject *KlSpinGroup::SelectedItem()
+{
+    return pressedItem ? pressedItem->object.data() : nullptr;
+}
+
+bool KlSpinGroup::AcceptsDrop(KlObject *o)
+{
+    return o && o->dropKey.indexOf(droppableItems) != -1;
+}
+
+void KlSpinGroup::ObjectDropped(KlObject *o, QPointF)
+{
+    if (!o || o == this || markedForDeletion())
+        return;
+    busy = true;
+    QPointer<KlObject> placed = o->Iconize(true, this);
+    busy = false;
+    if (placed && !placed->markedForDeletion() && placed->parent == this)
+        addItem(placed);
+}
+
+void KlSpinGroup::ChildInserted(KlObject *child)
+{
+    if (busy || !child || recordOf(child))
+        return;
+    // Reparent calls this before it links the child to the group: only a
+    // switch to the icon form goes through Iconize, which moves objects itself.
+    if (!child->isIconized && !child->iconizeObjectFile.isEmpty())
+        ObjectDropped(child, QPointF());
+    else
+        putAtFront(child);
+}
+
+void KlSpinGroup::ChildRemoved(KlObject *child)
+{
+    if (busy)
+        return;
+    if (KlSpinGroupItem *record = recordOf(child))
+        removeRecord(record);
+    // Remove takes the children out before the group itself.
+    if (markedForDeletion() || !engine || engine->beingRemoved.contains(this))
+        return;
+    Layout();
+    if (eventItem)
+        eventItem->SnapBack();
+}
+
+bool KlSpinGroup::DropFailed(KlObject *o)
+{
+    if (!o || o == this || !engine || markedForDeletion())
+        return true;
+    busy = true;
+    engine->Reparent(o, this);
+    busy = false;
+    if (o->parent != this || o->markedForDeletion() || recordOf(o))
+        return true;
+    dropGoneRecords();
+    auto *record = new KlSpinGroupItem;
+    record->object = o;
+    record->group = this;
+    // Children removed during the drag may have shortened the ring.
+    items.insert(std::min(std::max(draggedOutIndex, 0), int(items.size())), record);
+    Layout();
+    return true;
+}

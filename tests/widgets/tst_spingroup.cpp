@@ -1,0 +1,426 @@
+#include "../objects/DragFixture.h"
+
+#include <KlSpinGroup.h>
+#include <TestClock.h>
+
+#include <QAbstractEventDispatcher>
+
+namespace {
+
+// A horizontal ring 240 wide and 100 high at (100, 100) of the scene; its
+// children, read in the order a, b, c, d, log what the ring tells.
+QByteArray ringFile(const QString &attributes, const QString &children)
+{
+    return QStringLiteral(R"X(<Root><SpinGroup Id="ring" X="100" Y="100" %1>%2
+        <Script>this.itemSelected.connect(function(o) { log.push("selected " + (o === w.ring[o.id] ? o.id : "?")); });
+            this.clicked.connect(function(o) { log.push("clicked " + (o === w.ring[o.id] ? o.id : "?")); });</Script>
+        </SpinGroup></Root>)X")
+        .arg(attributes, children)
+        .toUtf8();
+}
+
+QString fourChildren(int size, const QString &extra = QString())
+{
+    QString children;
+    for (const char *id : {"a", "b", "c", "d"}) {
+        children += QStringLiteral(R"X(<Group Id="%1" Size="%2;%2" %3>
+            <Script Function="onClick()">log.push("onClick " + this.id);</Script></Group>)X")
+                        .arg(QLatin1String(id))
+                        .arg(size)
+                        .arg(extra);
+    }
+    return children;
+}
+
+const char *const kRing = R"(Width="240" Height="100")";
+
+} // namespace
+
+class tst_SpinGroup : public QObject, private DragFixture
+{
+    Q_OBJECT
+
+private:
+    KlObject *ring = nullptr;
+
+    void loadRing(const QString &attributes, const QString &children)
+    {
+        QVERIFY(load("w", ringFile(attributes, children)));
+        ring = find("w.ring");
+        QVERIFY(qobject_cast<KlSpinGroup *>(ring));
+    }
+    KlObject *child(const char *id) { return find(QStringLiteral("w.ring.") + QLatin1String(id)); }
+    // Each child as "id x,y scale z", in the order a, b, c, d.
+    QString stand()
+    {
+        QStringList parts;
+        for (const char *id : {"a", "b", "c", "d"}) {
+            KlObject *o = child(id);
+            if (o)
+                parts << QStringLiteral("%1 %2,%3 %4 %5").arg(id).arg(o->x()).arg(o->y()).arg(o->xscale()).arg(o->zValue());
+        }
+        return parts.join(QStringLiteral("; "));
+    }
+    QList<int> timers()
+    {
+        QList<int> ids;
+        for (const auto &timer : QAbstractEventDispatcher::instance()->registeredTimers(ring))
+            ids << timer.timerId;
+        return ids;
+    }
+    // Ticks the ring's timer until it stops; the number of ticks.
+    int runTimer()
+    {
+        int ticks = 0;
+        for (; !timers().isEmpty() && ticks < 1000; ++ticks) {
+            QTimerEvent tick(timers().first());
+            QCoreApplication::sendEvent(ring, &tick);
+        }
+        return ticks;
+    }
+    QPointF scenePoint(QPointF local) { return ring->GetItem()->mapToScene(local); }
+    // From beside every child to the left, in `ms` on the test clock.
+    void swipe(qreal distance, DWORD ms)
+    {
+        TestClock::advance(0);
+        const QPointF from = scenePoint(QPointF(5, 5));
+        press(from);
+        TestClock::advance(ms);
+        move(from - QPointF(distance, 0));
+        release(from - QPointF(distance, 0));
+    }
+    void tap(QPointF at)
+    {
+        press(at);
+        release(at);
+    }
+
+private slots:
+    void init() { start(); }
+    void cleanup()
+    {
+        stop();
+        TestClock::release();
+    }
+
+    void fourChildrenStandInReverseReadingOrder()
+    {
+        loadRing(kRing, fourChildren(40));
+        // d at the front (bottom centre), c at the left, b at the back, a at the right.
+        QCOMPARE(stand(), QStringLiteral("a 220,30 0.85 30; b 100,-20 0.7 -20; c -20,30 0.85 30; d 100,80 1 80"));
+        QCOMPARE(child("d")->xscale(), 1.0);
+        QCOMPARE(child("b")->xscale(), qreal(0.7f));
+        QCOMPARE(ring->GetItem()->boundingRect(), QRectF(0, 0, 240, 100));
+    }
+
+    void oneChildStandsAtTheFront()
+    {
+        loadRing(kRing, R"(<Group Id="a" Size="40;40"/>)");
+        QCOMPARE(stand(), QStringLiteral("a 100,80 1 80"));
+    }
+
+    void sizeCentresTheRing()
+    {
+        loadRing(R"(Width="240" Height="100" Size="300;200;" Layout="Vertical")", R"(<Group Id="a" Size="40;40"/>)");
+        // Vertical: the front is the right end of the ellipse, z follows x.
+        QCOMPARE(stand(), QStringLiteral("a 250,80 1 250"));
+        QCOMPARE(ring->GetItem()->boundingRect(), QRectF(0, 0, 300, 200));
+    }
+
+    void ringsWithoutExtent()
+    {
+        loadRing(R"(Width="0" Height="0" Size="200")", fourChildren(40));
+        const QString before = stand();
+        QVERIFY2(!before.contains(QStringLiteral("0.")), qPrintable(before));
+        press(scenePoint(QPointF(0, 0)) + QPointF(150, 150));
+        move(lastPos + QPointF(-100, 0));
+        release(lastPos);
+        QCOMPARE(stand(), before);
+        QCOMPARE(ring->GetItem()->boundingRect(), QRectF(0, 0, 0, 0));
+    }
+
+    void theFingerTurnsTheRing()
+    {
+        loadRing(kRing, fourChildren(40));
+        // Beside every child: the ring turns, nothing is selected or pulled out.
+        const QPointF from = scenePoint(QPointF(5, 5));
+        press(from);
+        move(from - QPointF(240, 0));
+        // Half a turn: b comes to the front, d goes to the back.
+        QCOMPARE(child("b")->x(), 100);
+        QCOMPARE(child("b")->y(), 80);
+        QVERIFY(qAbs(child("b")->xscale() - 1.0) < 1e-6);
+        QCOMPARE(child("d")->xscale(), qreal(0.7f));
+        QCOMPARE(ring->children.size(), 4);
+        QVERIFY(log().isEmpty());
+    }
+
+    void tapsSelectThenClick()
+    {
+        loadRing(kRing, fourChildren(40));
+        const QPointF front = scenePoint(QPointF(120, 100));
+        tap(front);
+        QCOMPARE(log(), QStringList{QStringLiteral("selected d")});
+        QCOMPARE(static_cast<KlSpinGroup *>(ring)->SelectedItem(), child("d"));
+        tap(front);
+        QCOMPARE(log(), (QStringList{QStringLiteral("selected d"), QStringLiteral("selected d"),
+                                     QStringLiteral("onClick d"), QStringLiteral("clicked d")}));
+        checkNextPressIsFree();
+    }
+
+    void theLargerZWinsAPress()
+    {
+        // b (back, earlier in the ring) and a (right, later) overlap at (60, 10);
+        // the rings place children by their unscaled extents.
+        loadRing(R"(Width="100" Height="100")", fourChildren(100));
+        tap(scenePoint(QPointF(60, 10)));
+        QCOMPARE(log(), QStringList{QStringLiteral("selected a")});
+    }
+
+    void aSwipeFlingsAndSnaps()
+    {
+        loadRing(kRing, fourChildren(40));
+        const QString rest = stand();
+        swipe(120, 300);
+        // 0.4 a tick for 39 ticks, then a snap to the nearest rest.
+        QVERIFY(runTimer() > 40);
+        QStringList places = stand().split(QStringLiteral("; "));
+        QStringList restPlaces = rest.split(QStringLiteral("; "));
+        for (QStringList *list : {&places, &restPlaces}) {
+            for (QString &p : *list)
+                p = p.mid(2);
+            list->sort();
+        }
+        QCOMPARE(places, restPlaces);
+    }
+
+    void aSlowReleaseSnapsAtOnce()
+    {
+        loadRing(kRing, fourChildren(40));
+        const QPointF from = scenePoint(QPointF(5, 5));
+        TestClock::advance(0);
+        press(from);
+        move(from - QPointF(30, 0));
+        TestClock::advance(3000);
+        release(from - QPointF(30, 0));
+        QVERIFY(runTimer() < 20);
+        QCOMPARE(stand(), QStringLiteral("a 220,30 0.85 30; b 100,-20 0.7 -20; c -20,30 0.85 30; d 100,80 1 80"));
+    }
+
+    void dragOut_data()
+    {
+        QTest::addColumn<QPointF>("pressAt");
+        QTest::addColumn<QPointF>("moveBy");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("front child, sideways") << QPointF(120, 100) << QPointF(0, -20) << "d";
+        QTest::newRow("front child, along the ring") << QPointF(120, 100) << QPointF(10, -5) << "";
+        QTest::newRow("back child at its first move") << QPointF(120, 0) << QPointF(1, 0) << "b";
+        QTest::newRow("beside every child") << QPointF(5, 5) << QPointF(0, 60) << "";
+    }
+    void dragOut()
+    {
+        QFETCH(QPointF, pressAt);
+        QFETCH(QPointF, moveBy);
+        QFETCH(QString, out);
+        loadRing(kRing, fourChildren(40));
+        const QPointF from = scenePoint(pressAt);
+        press(from);
+        move(from + moveBy);
+        QCOMPARE(ring->children.size(), out.isEmpty() ? 4 : 3);
+        if (out.isEmpty())
+            return;
+        KlObject *o = find(out);
+        QVERIFY(o && !o->parent);
+        // Centred under the finger, the rest spread from the front.
+        QCOMPARE(QPointF(o->x() + o->cmiddleX(), o->y() + o->cmiddleY()), from + moveBy);
+        for (KlObject *rest : qAsConst(ring->children))
+            QVERIFY(rest->xscale() < 1.0 || (rest->x() == 100 && rest->y() == 80));
+        move(QPointF(400, 500));
+        QCOMPARE(QPointF(o->x() + o->cmiddleX(), o->y() + o->cmiddleY()), QPointF(400, 500));
+        release(QPointF(400, 500));
+        QVERIFY(!o->parent);
+        checkTables();
+        checkNextPressIsFree();
+    }
+
+    // A top-level object of the child's id keeps its entry: the ring turns instead.
+    void noDragOutOverATopLevelNamesake()
+    {
+        loadRing(kRing, fourChildren(40));
+        KlObject *namesake = load("d", R"(<Root Size="10;10"/>)");
+        const QPointF front = scenePoint(QPointF(120, 100));
+        press(front);
+        move(front + QPointF(0, -20));
+        release(front + QPointF(0, -20));
+        QCOMPARE(ring->children.size(), 4);
+        QCOMPARE(find("d"), namesake);
+        checkTables();
+    }
+
+    void aRefusedChildReturnsToItsIndex()
+    {
+        loadRing(kRing, fourChildren(40, R"(DropKey="card")"));
+        QVERIFY(load("t", R"(<Root><Group Id="t" X="300" Y="400" Size="100;100" DroppableItems="photos"/></Root>)"));
+        const QPointF back = scenePoint(QPointF(120, 0));
+        press(back);
+        move(back + QPointF(1, 0));
+        QCOMPARE(ring->children.size(), 3);
+        move(QPointF(350, 450));
+        // Meanwhile the rest of the ring goes: b's index lies past the end now.
+        script(QStringLiteral("unloadObject(w.ring.a); unloadObject(w.ring.c); unloadObject(w.ring.d);"));
+        release(QPointF(350, 450));
+        QCOMPARE(child("b")->parent, ring);
+        QCOMPARE(stand(), QStringLiteral("b 100,80 1 80"));
+        checkTables();
+        checkNextPressIsFree();
+    }
+
+    void theDraggedOutChildComesBackInPlace()
+    {
+        loadRing(kRing, fourChildren(40, R"(DropKey="card")"));
+        QVERIFY(load("t", R"(<Root><Group Id="t" X="300" Y="400" Size="100;100" DroppableItems="photos"/></Root>)"));
+        const QString rest = stand();
+        const QPointF back = scenePoint(QPointF(120, 0));
+        press(back);
+        move(back + QPointF(1, 0));
+        QVERIFY(find("b"));
+        move(QPointF(350, 450));
+        release(QPointF(350, 450));
+        QCOMPARE(stand(), rest);
+    }
+
+    void dropsJoinAtTheFront_data()
+    {
+        QTest::addColumn<QString>("droppable");
+        QTest::addColumn<QString>("dropKey");
+        QTest::addColumn<bool>("joins");
+        QTest::newRow("contained") << "card" << "mycards" << true;
+        QTest::newRow("empty accepts all") << "" << "x" << true;
+        QTest::newRow("other case") << "card" << "CARD" << false;
+    }
+    void dropsJoinAtTheFront()
+    {
+        QFETCH(QString, droppable);
+        QFETCH(QString, dropKey);
+        QFETCH(bool, joins);
+        loadRing(QStringLiteral(R"(%1 DroppableItems="%2")").arg(QLatin1String(kRing), droppable), fourChildren(40));
+        QVERIFY(load("n", QStringLiteral(R"(<Root><Group Id="e" X="300" Y="400" Size="40;40" DropKey="%1"
+            DragTarget="self"/></Root>)").arg(dropKey).toUtf8()));
+        KlObject *e = find("n.e");
+        drag(QPointF(320, 420), {scenePoint(QPointF(200, 50))});
+        release(scenePoint(QPointF(200, 50)));
+        QCOMPARE(e->parent == ring, joins);
+        if (joins) {
+            QCOMPARE(e->x(), 100);
+            QCOMPARE(e->y(), 80);
+            QCOMPARE(e->xscale(), 1.0);
+        }
+        checkTables();
+    }
+
+    void addItemFromScript()
+    {
+        loadRing(kRing, R"(<Group Id="a" Size="40;40"/>)");
+        QVERIFY(load("x", R"(<Root Size="40;40"/>)"));
+        script(QStringLiteral("w.ring.addItem(x); w.ring.addItem(5); w.ring.addItem(w.ring.x); "
+                              "w.ring.addItem(w.ring); w.ring.addItem(w);"));
+        KlObject *x = find("w.ring.x");
+        QVERIFY(x);
+        QCOMPARE(ring->children.size(), 2);
+        QCOMPARE(QStringLiteral("%1,%2 %3").arg(x->x()).arg(x->y()).arg(x->xscale()), QStringLiteral("100,80 1"));
+        QCOMPARE(child("a")->xscale(), qreal(0.7f));
+        QVERIFY(!w()->parent);
+        checkTables();
+    }
+    KlObject *w() { return find("w"); }
+
+    void iconChildrenJoinInIconForm()
+    {
+        writeFile(QStringLiteral("widgets/icon.xml"),
+                  R"X(<Root Size="20;20"><Script Function="onLoad()">log.push("icon " + this.path);</Script></Root>)X");
+        loadRing(kRing, R"X(<Group Id="a" Size="40;40" Icon="widgets/icon.xml"><Group Id="inner" Size="5;5"/>
+            <Script Function="onLoad()">log.push("full a");</Script></Group><Group Id="b" Size="40;40"/>)X");
+        KlObject *a = child("a");
+        QVERIFY(a);
+        QVERIFY(a->getIconized());
+        QCOMPARE(a->width(), 20);
+        QVERIFY(!find("w.ring.a.inner"));
+        QCOMPARE(ring->children.size(), 2);
+        QCOMPARE(log(), QStringList{QStringLiteral("icon w.ring.a")});
+        // a stands behind b, read after it.
+        QCOMPARE(child("b")->xscale(), 1.0);
+        QCOMPARE(a->xscale(), qreal(0.7f));
+        checkTables();
+    }
+
+    // Moved in by the engine, an object with an icon form joins as that form.
+    void reparentedChildrenJoinInIconForm()
+    {
+        writeFile(QStringLiteral("widgets/icon.xml"), R"(<Root Size="20;20"/>)");
+        loadRing(kRing, R"(<Group Id="a" Size="40;40"/>)");
+        KlObject *x = load("x", R"(<Root Size="40;40" Icon="widgets/icon.xml"/>)");
+        QVERIFY(x);
+        engine->Reparent(x, ring);
+        QVERIFY(x->markedForDeletion());
+        KlObject *icon = find("w.ring.x");
+        QVERIFY(icon && icon->getIconized());
+        QCOMPARE(ring->children.size(), 2);
+        QCOMPARE(icon->xscale(), 1.0);
+        checkTables();
+    }
+
+    // "onClick" removes its child, its ring or a sibling: the release ends cleanly.
+    void onClickThatUnloads_data()
+    {
+        QTest::addColumn<QString>("unload");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("itself") << "this" << QStringList{"selected d", "onClick d"};
+        QTest::newRow("the ring") << "w.ring" << QStringList{"selected d", "onClick d"};
+        QTest::newRow("a sibling") << "w.ring.a" << QStringList{"selected d", "onClick d", "clicked d"};
+    }
+    void onClickThatUnloads()
+    {
+        QFETCH(QString, unload);
+        QFETCH(QStringList, expected);
+        loadRing(kRing, fourChildren(40));
+        const QPointF front = scenePoint(QPointF(120, 100));
+        tap(front);
+        script(QStringLiteral("log = []; w.ring.d.onClick = function() { unloadObject(%1); log.push('onClick d'); };")
+                   .arg(unload));
+        tap(front);
+        QCOMPARE(log(), expected);
+        QCOMPARE(runTimer(), 0);
+        checkTables();
+        checkNextPressIsFree();
+    }
+
+    void selectingHandlerThatUnloadsTheRing()
+    {
+        loadRing(kRing, fourChildren(40));
+        script(QStringLiteral("w.ring.itemSelected.connect(function() { unloadObject(w.ring); });"));
+        const QPointF front = scenePoint(QPointF(120, 100));
+        press(front);
+        move(front + QPointF(0, -20));
+        release(front + QPointF(0, -20));
+        QVERIFY(!find("w.ring"));
+        QVERIFY(!find("d"));
+        checkTables();
+        checkNextPressIsFree();
+    }
+
+    void removalStopsTheFling()
+    {
+        loadRing(kRing, fourChildren(40));
+        swipe(120, 100);
+        QCOMPARE(timers().size(), 1);
+        QTimerEvent tick(timers().first());
+        QCoreApplication::sendEvent(ring, &tick);
+        script(QStringLiteral("unloadObject(w.ring);"));
+        QVERIFY(timers().isEmpty());
+        QCOMPARE(ring->children.size(), 0);
+        checkTables();
+    }
+};
+
+QTEST_MAIN(tst_SpinGroup)
+#include "tst_spingroup.moc"
