@@ -72,8 +72,10 @@ public:
     virtual void CreateImageResourceFromHBITMAP(HBITMAP bitmap, QString &key) = 0;
     virtual void CreateImageResource(QPixmap *pixmap, QString &key) = 0;
     virtual void RemoveResource(QString &key) = 0;
-    // Loads an object file (relative to appPath()) under parent, or at the
-    // top level; null when it cannot be read or the id is taken.
+    // Loads an object file, "file->a.b" for one element of it, or a picture
+    // (a relative name is under appPath()) under parent or at the top level;
+    // an empty id is generated. Returns the first object built: null when
+    // none was, or when a top-level object has the id already.
     virtual KlObject *Load(QString file, KlObject *parent, QString id, bool raiseOnLoad, void *userData) = 0;
     virtual KlObject *Load(QString file, QString id, bool raiseOnLoad, void *userData) = 0;
     virtual void UnLoad(KlObject *object, bool callOnUnload) = 0;

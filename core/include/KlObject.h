@@ -81,15 +81,17 @@ public:
 
     // --- Virtual operations, in their fixed order ---
     // A kind of a plug-in overrides the ones it needs, on the GUI thread:
-    // GetItem gives the kind's graphics item (made in the constructor, under
-    // no parent; the object owns it); ChildInserted and ChildRemoved put a
-    // child's item under the kind's item or take it out; BeginLoadFromXML
-    // reads the kind's own attributes after the common ones; startElement and
-    // endElement see nested elements before the reader (true: handled);
-    // UpdateSizeCache and the two Invalidate operations keep the size queries
-    // true when the kind changes its extent; AcceptsDrop, ObjectDropped,
-    // DropTragetItem and DropFailed make a drop target. Overrides call the
-    // base where it does work (sizes, drops, scheduleForRemoval).
+    // BeginLoadFromXML reads the kind's own attributes after the common ones
+    // and builds its graphics item under the parent object's item (or adds it
+    // to the engine's scene at the top level); GetItem returns that item,
+    // which the object owns; ChildInserted and ChildRemoved tell it that a
+    // child joined or left its children; startElement and endElement see
+    // nested elements before the reader (true: handled); UpdateSizeCache and
+    // the two Invalidate operations keep the size queries true when the kind
+    // changes its extent; AcceptsDrop, ObjectDropped, DropTragetItem and
+    // DropFailed make a drop target; scheduleForRemoval detaches the item and
+    // stops the kind's timers. Overrides call the base where it does work
+    // (sizes, drops, scheduleForRemoval).
     virtual QGraphicsItem *GetItem();
     virtual void ChildRemoved(KlObject *child);
     virtual void ChildInserted(KlObject *child);
