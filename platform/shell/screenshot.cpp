@@ -89,7 +89,7 @@ int main(int argc, char **argv)
     if (argc == 4 && std::strcmp(argv[1], "--wait") == 0) {
         char *end = nullptr;
         waitSeconds = int(std::strtol(argv[2], &end, 10));
-        if (!end || *end || waitSeconds < 0)
+        if (end == argv[2] || *end || waitSeconds < 0)
             return usage();
         next = 3;
     } else if (argc != 2) {
