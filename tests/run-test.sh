@@ -3,6 +3,7 @@
 # settings folder and a box journal, on Qt's offscreen platform or, with
 # --x11, against an Xvfb started for it alone.
 set -e
+. "$(dirname "$0")/../scripts/xvfb.sh"
 use_x11=0
 if [ "$1" = "--x11" ]; then
     use_x11=1
@@ -32,21 +33,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-ignore_noninstrumented_modules=1}"
 
 if [ "$use_x11" -eq 1 ]; then
-    exec 3>"$scratch/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$scratch/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    tries=0
-    while [ ! -s "$scratch/display" ]; do
-        tries=$((tries + 1))
-        if [ "$tries" -gt 100 ]; then
-            echo "Xvfb did not start" >&2
-            cat "$scratch/xvfb.log" >&2
-            exit 1
-        fi
-        sleep 0.1
-    done
-    exec 3>&-
-    export DISPLAY=":$(cat "$scratch/display")"
+    start_xvfb 1024x768x24 "$scratch/xvfb.log"
     export QT_QPA_PLATFORM=xcb
 else
     unset DISPLAY

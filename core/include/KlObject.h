@@ -80,6 +80,18 @@ public:
     ~KlObject() override;
 
     // --- Virtual operations, in their fixed order ---
+    // A kind of a plug-in overrides the ones it needs, on the GUI thread:
+    // BeginLoadFromXML reads the kind's own attributes after the common ones
+    // and builds its graphics item under the parent object's item (or adds it
+    // to the engine's scene at the top level); GetItem returns that item,
+    // which the object owns; ChildInserted and ChildRemoved tell it that a
+    // child joined or left its children; startElement and endElement see
+    // nested elements before the reader (true: handled); UpdateSizeCache and
+    // the two Invalidate operations keep the size queries true when the kind
+    // changes its extent; AcceptsDrop, ObjectDropped, DropTragetItem and
+    // DropFailed make a drop target; scheduleForRemoval detaches the item and
+    // stops the kind's timers. Overrides call the base where it does work
+    // (sizes, drops, scheduleForRemoval).
     virtual QGraphicsItem *GetItem();
     virtual void ChildRemoved(KlObject *child);
     virtual void ChildInserted(KlObject *child);

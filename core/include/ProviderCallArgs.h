@@ -5,7 +5,10 @@
 
 #include <QScriptValue>
 
-// The arguments of one script call of a provider function.
+// The arguments of one script call of a provider function: count copies of
+// the script's arguments in order (values null when there are none). The
+// host owns the pack and frees it after IProvider::Invoke or InvokeRet
+// returns; keep a copy of a value, never the pointer.
 class KELVANE_EXPORT ProviderCallArgs
 {
 public:

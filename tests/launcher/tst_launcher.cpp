@@ -1,3 +1,4 @@
+#include "AppDirCopy.h"
 #include "BoxJournalReader.h"
 
 #include <DeviceShell.h>
@@ -9,10 +10,14 @@
 
 namespace {
 
+// The program of a copy of the application directory that lists no
+// providers, so that no widgets load.
+QString programPath;
+
 int runProgram(const QStringList &arguments, int timeoutMs = 30000)
 {
     QProcess program;
-    program.start(QStringLiteral(PROGRAM), arguments);
+    program.start(programPath, arguments);
     if (!program.waitForFinished(timeoutMs)) {
         program.kill();
         program.waitForFinished();
@@ -28,6 +33,16 @@ class tst_Launcher : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        const QString appDir = copyOfAppDir();
+        QVERIFY(!appDir.isEmpty());
+        QFile providers(appDir + "/providers/providers.xml");
+        QVERIFY(providers.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        providers.write("<Providers/>\n");
+        programPath = appDir + "/KVLX.exe";
+    }
+
     void init() { BoxJournalReader::clear(); }
 
     void refusesToRunWithoutToday_data()
@@ -60,7 +75,7 @@ private slots:
         QVERIFY(item);
 
         QProcess first;
-        first.start(QStringLiteral(PROGRAM), {"-today", QString::number(item), "0"});
+        first.start(programPath, {"-today", QString::number(item), "0"});
         QVERIFY(first.waitForStarted());
 
         // The running instance records its window once its host window exists.
@@ -70,7 +85,7 @@ private slots:
         while (!running && timer.elapsed() < 20000) {
             QTest::qWait(50);
             HWND window = 0;
-            if (!InstanceLock::acquire(QString(PROGRAM).toStdU16String(), &window))
+            if (!InstanceLock::acquire(programPath.toStdU16String(), &window))
                 running = window;
         }
         QVERIFY(running);

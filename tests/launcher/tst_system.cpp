@@ -1,3 +1,4 @@
+#include "AppDirCopy.h"
 #include "BoxJournalReader.h"
 #include "ForeignClient.h"
 #include "ProgramProcesses.h"
@@ -18,8 +19,8 @@
 
 namespace {
 
-// The sample board: the clock picture, and the caption it rewrites.
-const QPoint kClock(20 + 120 + 48, 40 + 48);
+// The test's board (fixtures/board.xml): the picture, and the caption it rewrites.
+const QPoint kTarget(20 + 120 + 48, 40 + 48);
 const QRect kCaption(20, 160, 440, 30);
 const int kTaskBarHeight = 26;
 
@@ -77,8 +78,13 @@ class tst_System : public QObject
 private slots:
     void initTestCase()
     {
+        // The sample provider loads "widgets/sample.xml": here the test's board.
+        const QString appDir = copyOfAppDir();
+        QVERIFY(!appDir.isEmpty());
+        QVERIFY(putFile(appDir, "widgets/sample.xml", QStringLiteral(FIXTURES "/board.xml")));
+        QVERIFY(putFile(appDir, "images/target.png", QStringLiteral(FIXTURES "/images/target.png")));
         shell.setProgram(QStringLiteral(DEVICE_SHELL));
-        QStringList arguments = {"--today-item", QStringLiteral(TODAY_ITEM_LIBRARY)};
+        QStringList arguments = {"--app-path", appDir, "--today-item", QStringLiteral(TODAY_ITEM_LIBRARY)};
         if (todayBelowTaskBar()) {
             arguments << "--today-below-task-bar";
             QSettings(QSettings::IniFormat, QSettings::UserScope, "HLM", "Kelvanix").setValue("main/hideTray", false);
@@ -151,7 +157,7 @@ private slots:
         QVERIFY(IsWindow(program));
     }
 
-    void theSampleWidgetsShowAndAnswerATap()
+    void theWidgetsShowAndAnswerATap()
     {
         QScreen *display = QGuiApplication::primaryScreen();
         const QPoint origin = rectOf(program).topLeft();
@@ -169,7 +175,7 @@ private slots:
             return false;
         }));
 
-        tap(screen, kClock + origin);
+        tap(screen, kTarget + origin);
         QVERIFY(waitFor([&] { return display->grabWindow(screen).toImage().copy(caption) != before; }, 10000));
         QVERIFY(BoxJournalReader::boxes().isEmpty());
     }

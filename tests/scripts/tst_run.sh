@@ -1,0 +1,49 @@
+#!/bin/sh
+# scripts/run-device without a display, on a copy of the application
+# directory whose sample widgets are edited: it ends with the picture once
+# the widgets show, keeps the device on request, and ends with status 1 and
+# a message when none show in time.
+#   tst_run.sh SCRIPTS_DIR APP_DIR FIXTURES_DIR
+set -e
+scripts="$1"
+app="$KELVANE_TEST_SCRATCH/app"
+cp -R "$2" "$app"
+cp "$3/board.xml" "$app/widgets/sample.xml"
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+out="$KELVANE_TEST_SCRATCH/out"
+err="$KELVANE_TEST_SCRATCH/err"
+"$scripts/run-device" --wait 60 "$app" "$KELVANE_TEST_SCRATCH/shown.png" >"$out" 2>"$err" \
+    || fail "run-device ended with $? though the widgets show: $(cat "$err")"
+[ -s "$KELVANE_TEST_SCRATCH/shown.png" ] || fail "no picture"
+# One line names the picture; nothing else is printed (no "screen N").
+[ "$(cat "$out")" = "The device ran under Xvfb; its picture is $KELVANE_TEST_SCRATCH/shown.png" ] \
+    || fail "unexpected output: $(cat "$out")"
+[ ! -s "$err" ] || fail "unexpected errors: $(cat "$err")"
+
+# --keep: the device runs on, on the display it prints, until it is told to quit.
+"$scripts/run-device" --keep --wait 60 "$app" "$KELVANE_TEST_SCRATCH/kept.png" >"$out" 2>"$err" &
+kept=$!
+tries=0
+while ! grep -q "keeps running on DISPLAY=" "$out"; do
+    tries=$((tries + 1))
+    [ "$tries" -le 600 ] && kill -0 "$kept" 2>/dev/null || fail "no display printed: $(cat "$out" "$err")"
+    sleep 0.1
+done
+display=$(sed -n 's/^The device keeps running on DISPLAY=\(:[0-9]*\),.*/\1/p' "$out")
+sleep 1
+kill -0 "$kept" 2>/dev/null || fail "run-device ended though asked to keep the device"
+DISPLAY="$display" "$app/kelvane-device" quit || fail "no device on $display"
+wait "$kept" || fail "run-device --keep ended with $?"
+
+# No provider, so no widgets.
+echo "<Providers/>" >"$app/providers/providers.xml"
+status=0
+"$scripts/run-device" --wait 3 "$app" "$KELVANE_TEST_SCRATCH/blank.png" >"$out" 2>"$err" || status=$?
+[ "$status" -eq 1 ] || fail "run-device ended with $status when no widgets show"
+[ ! -e "$KELVANE_TEST_SCRATCH/blank.png" ] || fail "a picture was taken of a device without widgets"
+grep -q "the widgets did not show within 3 seconds" "$err" || fail "no message: $(cat "$err")"
+echo "PASS"

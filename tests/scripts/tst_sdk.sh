@@ -1,0 +1,31 @@
+#!/bin/sh
+# Installs the build into a prefix, builds the sample provider on its own
+# against it with find_package(KelvaneCore), puts that provider in place of
+# the installed one and starts the system from the installed application
+# directory: the widgets that the provider loads must show.
+#   tst_sdk.sh BUILD_DIR SOURCE_DIR FIXTURES_DIR
+set -e
+build="$1"
+source="$2"
+prefix="$KELVANE_TEST_SCRATCH/prefix"
+provider="$KELVANE_TEST_SCRATCH/provider"
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install"
+cmake -S "$source/examples/provider" -B "$provider" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$KELVANE_TEST_SCRATCH/configure.log" 2>&1 \
+    || { cat "$KELVANE_TEST_SCRATCH/configure.log" >&2; fail "configuring the provider"; }
+cmake --build "$provider" >"$KELVANE_TEST_SCRATCH/build.log" 2>&1 \
+    || { cat "$KELVANE_TEST_SCRATCH/build.log" >&2; fail "building the provider"; }
+
+app="$(dirname "$(find "$prefix" -name KVLX.exe)")"
+[ -f "$app/providers/providers.xml" ] || fail "no application directory in $prefix"
+rm "$app/providers/sample.dll"
+cp "$provider/sample.dll" "$app/providers/sample.dll"
+cp "$3/board.xml" "$app/widgets/sample.xml"
+"$source/scripts/run-device" --wait 60 "$app" "$KELVANE_TEST_SCRATCH/device.png" >/dev/null \
+    || fail "the installed system showed no widgets"
+echo "PASS"
