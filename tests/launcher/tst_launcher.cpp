@@ -79,13 +79,15 @@ private slots:
         QVERIFY(first.waitForStarted());
 
         // The running instance records its window once its host window exists.
+        // Asking before the program has embedded itself could take the lock
+        // from under a slow start, so wait for its window in the item first.
         HWND running = 0;
         QElapsedTimer timer;
         timer.start();
         while (!running && timer.elapsed() < 20000) {
             QTest::qWait(50);
             HWND window = 0;
-            if (!InstanceLock::acquire(programPath.toStdU16String(), &window))
+            if (GetWindow(item, GW_CHILD) && !InstanceLock::acquire(programPath.toStdU16String(), &window))
                 running = window;
         }
         QVERIFY(running);
