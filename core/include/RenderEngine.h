@@ -205,6 +205,9 @@ private:
     bool unloading = false;
     // The error text shown in the scene for each object file that failed to load.
     QHash<QString, QGraphicsTextItem *> loadErrors;
+    // The scene size read once when an object file's reading began; without a
+    // scene rectangle every read walks all items. Null outside a read.
+    const QSizeF *readingSceneSize = nullptr;
 };
 
 #endif
