@@ -1,7 +1,9 @@
 #include "RenderEngine.h"
 
+#include "KlObject.h"
 #include "TransformationParam.h"
 #include "Vibrator.h"
+#include "WidgetScriptClass.h"
 
 #include <WinUser.h>
 
@@ -38,6 +40,19 @@ const char *const kWrapperMethods[] = {
     "registerOrientationEventHandler",
     "unregisterOrientationEventHandler",
 };
+
+QScriptValue widgetToScript(QScriptEngine *engine, KlObject *const &object)
+{
+    if (!object)
+        return QScriptValue(QScriptValue::NullValue);
+    const QScriptValue handle = object->scriptHandle();
+    return handle.isValid() ? handle : engine->newQObject(object);
+}
+
+void widgetFromScript(const QScriptValue &value, KlObject *&object)
+{
+    object = KlObject::fromScriptValue(value);
+}
 
 QGraphicsView *firstViewOf(QGraphicsScene &scene)
 {
@@ -77,6 +92,11 @@ RenderEngine::RenderEngine()
     VibrateEventType = QEvent::registerEventType(65534);
 
     qRegisterMetaType<Orientation>("Orientation");
+
+    widgetClass = new WidgetScriptClass(&scriptEngine);
+    // Slots and signals that take or give a widget object see the form that
+    // scripts hold.
+    qScriptRegisterMetaType<KlObject *>(&scriptEngine, widgetToScript, widgetFromScript);
 
     QScriptValue global = scriptEngine.globalObject();
     global.setProperty("TransformationParam", scriptEngine.scriptValueFromQMetaObject<TransformationParam>());

@@ -139,11 +139,11 @@ QScriptValue RenderEngine::loadObject(QString fileName, QScriptValue parent, QSt
     KlObject *result = nullptr;
     if (parent.isNull())
         result = Load(fileName, Id, true, nullptr);
-    else if (parent.isQObject())
-        result = Load(fileName, qobject_cast<KlObject *>(parent.toQObject()), Id, true, nullptr);
+    else if (parent.isQObject() || KlObject::fromScriptValue(parent))
+        result = Load(fileName, KlObject::fromScriptValue(parent), Id, true, nullptr);
     else
         return QScriptValue(QScriptValue::NullValue);
-    return result ? result->scriptValue : QScriptValue(QScriptValue::NullValue);
+    return result ? result->scriptHandle() : QScriptValue(QScriptValue::NullValue);
 }
 
 bool RenderEngine::RemovalBegun(KlObject *object) const
@@ -204,9 +204,10 @@ void RenderEngine::DropLoadErrors()
 
 void RenderEngine::unloadObject(QScriptValue obj)
 {
-    if (!obj.isQObject())
+    KlObject *object = KlObject::fromScriptValue(obj);
+    if (!object && !obj.isQObject())
         return;
-    Remove(qobject_cast<KlObject *>(obj.toQObject()), true);
+    Remove(object, true);
     scriptEngine.collectGarbage();
 }
 

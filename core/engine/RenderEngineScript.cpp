@@ -3,6 +3,7 @@
 #include "KlObject.h"
 #include "PlatformPath.h"
 #include "ScriptErrorBox.h"
+#include "WidgetScriptClass.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -42,7 +43,8 @@ QScriptValue evaluateWithThis(QScriptEngine &engine, const QScriptValue &thisObj
 
 bool wrapsDeletedObject(const QScriptValue &value)
 {
-    return value.isQObject() && !value.toQObject();
+    const QScriptValue wrapper = WidgetScriptClass::toPluginForm(value);
+    return wrapper.isQObject() && !wrapper.toQObject();
 }
 
 bool readAppFile(const QString &fileName, QString *text)
@@ -70,7 +72,7 @@ void RenderEngine::Execute(KlObject *object, QString script, QString fileName)
     if (!object)
         return;
     QScriptContext *context = scriptEngine.pushContext();
-    context->setThisObject(object->scriptValue);
+    context->setThisObject(object->scriptHandle());
     scriptEngine.clearExceptions();
     scriptEngine.evaluate(script, fileName, 1);
     if (scriptEngine.hasUncaughtException())
@@ -148,12 +150,12 @@ QScriptValue RenderEngine::CallFunction(KlObject *object, QString name, QList<QS
         return QScriptValue();
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0) {
-        const QScriptValue function = object->scriptValue.property(name);
+        const QScriptValue function = object->scriptHandle().property(name);
         if (!function.isValid())
             return QScriptValue();
-        return callReported(scriptEngine, function, object->scriptValue, arguments);
+        return callReported(scriptEngine, function, object->scriptHandle(), arguments);
     }
-    const QScriptValue owner = evaluateWithThis(scriptEngine, object->scriptValue, name.left(dot));
+    const QScriptValue owner = evaluateWithThis(scriptEngine, object->scriptHandle(), name.left(dot));
     if (!owner.isValid())
         return QScriptValue();
     const QScriptValue function = owner.property(name.mid(dot + 1));
@@ -180,7 +182,7 @@ QScriptValue RenderEngine::GetVariable(KlObject *object, QString name)
 {
     if (!object)
         return QScriptValue();
-    return evaluateWithThis(scriptEngine, object->scriptValue, name);
+    return evaluateWithThis(scriptEngine, object->scriptHandle(), name);
 }
 
 void RenderEngine::SetVariable(QString name, QScriptValue value)
@@ -201,10 +203,10 @@ void RenderEngine::SetVariable(KlObject *object, QString name, QScriptValue valu
         return;
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0) {
-        object->scriptValue.setProperty(name, value);
+        object->scriptHandle().setProperty(name, value);
         return;
     }
-    QScriptValue owner = evaluateWithThis(scriptEngine, object->scriptValue, name.left(dot));
+    QScriptValue owner = evaluateWithThis(scriptEngine, object->scriptHandle(), name.left(dot));
     if (owner.isValid())
         owner.setProperty(name.mid(dot + 1), value);
 }

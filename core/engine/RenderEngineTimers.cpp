@@ -3,6 +3,7 @@
 #include "KlObject.h"
 #include "ScriptErrorBox.h"
 #include "ScriptTimerItem.h"
+#include "WidgetScriptClass.h"
 
 #include <QScriptContext>
 #include <QTimeLine>
@@ -20,9 +21,10 @@ bool isValidTimer(const ScriptTimerItem *timer)
 {
     if (!timer->expression.isValid() || !timer->context.isValid())
         return false;
-    if (!timer->context.isQObject())
+    const QScriptValue context = WidgetScriptClass::toPluginForm(timer->context);
+    if (!context.isQObject())
         return true;
-    QObject *object = timer->context.toQObject();
+    QObject *object = context.toQObject();
     if (!object)
         return false;
     auto *widget = qobject_cast<KlObject *>(object);

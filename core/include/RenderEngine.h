@@ -25,6 +25,7 @@ class KlObjectParser;
 class ScriptTimerItem;
 class Sensor;
 class Vibrator;
+class WidgetScriptClass;
 
 class KELVANE_EXPORT RenderEngine : public QObject
 {
@@ -208,6 +209,9 @@ private:
     // The scene size read once when an object file's reading began; without a
     // scene rectangle every read walks all items. Null outside a read.
     const QSizeF *readingSceneSize = nullptr;
+    // The class of the objects that scripts see for widget objects; the
+    // script engine owns it.
+    WidgetScriptClass *widgetClass = nullptr;
 };
 
 #endif

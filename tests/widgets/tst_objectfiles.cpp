@@ -536,7 +536,7 @@ private slots:
         QVERIFY(!loose->main);
         QVERIFY(!loose->dragTarget);
         QCOMPARE(loose->children.size(), 1);
-        QVERIFY(engine->scriptEngine.globalObject().property("loose").isQObject());
+        QCOMPARE(KlObject::fromScriptValue(engine->scriptEngine.globalObject().property("loose")), loose);
     }
 
     void loadedObjectsAnswerTaps()
