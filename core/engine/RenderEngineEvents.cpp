@@ -85,8 +85,9 @@ void RenderEngine::RaiseEvent(QString &eventName, QList<QScriptValue> arguments)
         KlObject *object = handler->object;
         if (!object || object->markedForDeletion())
             continue;
+        // The object is alive and filed: only the function is left to check.
         const QScriptValue function = handler->function;
-        CallFunction(object->scriptHandle(), function, arguments);
+        CallFunctionOfLive(object->scriptHandle(), function, arguments);
     }
 }
 

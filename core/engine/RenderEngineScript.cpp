@@ -43,8 +43,9 @@ QScriptValue evaluateWithThis(QScriptEngine &engine, const QScriptValue &thisObj
 
 bool wrapsDeletedObject(const QScriptValue &value)
 {
-    const QScriptValue wrapper = WidgetScriptClass::toPluginForm(value);
-    return wrapper.isQObject() && !wrapper.toQObject();
+    if (value.isQObject())
+        return !value.toQObject();
+    return WidgetScriptClass::isWidgetObject(value) && !value.data().toQObject();
 }
 
 bool readAppFile(const QString &fileName, QString *text)
@@ -166,9 +167,15 @@ QScriptValue RenderEngine::CallFunction(KlObject *object, QString name, QList<QS
 
 QScriptValue RenderEngine::CallFunction(QScriptValue thisObject, QScriptValue function, QList<QScriptValue> arguments)
 {
-    if (!function.isValid() || !function.isFunction() || !thisObject.isValid())
+    if (!thisObject.isValid() || wrapsDeletedObject(thisObject))
         return QScriptValue();
-    if (wrapsDeletedObject(thisObject))
+    return CallFunctionOfLive(thisObject, function, arguments);
+}
+
+QScriptValue RenderEngine::CallFunctionOfLive(const QScriptValue &thisObject, const QScriptValue &function,
+                                              const QList<QScriptValue> &arguments)
+{
+    if (!function.isFunction())
         return QScriptValue();
     return callReported(scriptEngine, function, thisObject, arguments);
 }

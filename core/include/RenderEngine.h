@@ -170,6 +170,9 @@ private:
     void ExecuteFromFile(KlObject *object, QString fileName);
     void CreateFunction(KlObject *object, QString &name, QString body);
     void CreateFunctionFromFile(KlObject *object, QString &name, QString fileName);
+    // The value form of CallFunction for a `this` known to be alive.
+    QScriptValue CallFunctionOfLive(const QScriptValue &thisObject, const QScriptValue &function,
+                                    const QList<QScriptValue> &arguments);
 
     void cacheSounds();
 
