@@ -14,6 +14,8 @@
 
 namespace {
 
+const int kCompiledScripts = 1024;
+
 // Runs one call in a context of its own and reports what it throws.
 QScriptValue callReported(QScriptEngine &engine, QScriptValue function, const QScriptValue &thisObject,
                           const QList<QScriptValue> &arguments)
@@ -68,6 +70,21 @@ QString translationKey(const QString &fileName)
 
 } // namespace
 
+// Object files repeat their scripts for every copy of a widget: each text
+// is compiled once. The table is bounded, so that varied texts do not pile up.
+QScriptProgram RenderEngine::compiledScript(const QString &script, const QString &fileName)
+{
+    const QPair<QString, QString> key(script, fileName);
+    auto it = compiledScripts.constFind(key);
+    if (it != compiledScripts.constEnd())
+        return it.value();
+    if (compiledScripts.size() >= kCompiledScripts)
+        compiledScripts.clear();
+    const QScriptProgram program(script, fileName, 1);
+    compiledScripts.insert(key, program);
+    return program;
+}
+
 void RenderEngine::Execute(KlObject *object, QString script, QString fileName)
 {
     if (!object)
@@ -75,7 +92,7 @@ void RenderEngine::Execute(KlObject *object, QString script, QString fileName)
     QScriptContext *context = scriptEngine.pushContext();
     context->setThisObject(object->scriptHandle());
     scriptEngine.clearExceptions();
-    scriptEngine.evaluate(script, fileName, 1);
+    scriptEngine.evaluate(compiledScript(script, fileName));
     if (scriptEngine.hasUncaughtException())
         ScriptErrorBox(scriptEngine, false);
     scriptEngine.popContext();

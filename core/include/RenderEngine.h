@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QScriptEngine>
+#include <QScriptProgram>
 #include <QScriptValue>
 #include <QStringList>
 
@@ -167,6 +168,7 @@ private:
     void DropLoadErrors();
 
     void Execute(KlObject *object, QString script, QString fileName);
+    QScriptProgram compiledScript(const QString &script, const QString &fileName);
     void ExecuteFromFile(KlObject *object, QString fileName);
     void CreateFunction(KlObject *object, QString &name, QString body);
     void CreateFunctionFromFile(KlObject *object, QString &name, QString fileName);
@@ -215,6 +217,8 @@ private:
     // The class of the objects that scripts see for widget objects; the
     // script engine owns it.
     WidgetScriptClass *widgetClass = nullptr;
+    // Compiled inline and file scripts, by text and file name.
+    QHash<QPair<QString, QString>, QScriptProgram> compiledScripts;
 };
 
 #endif
