@@ -126,7 +126,7 @@ void RenderEngine::RunTimer(const ScriptTimerItem &timer)
     scriptContext->setThisObject(context);
     scriptEngine.clearExceptions();
     if (expression.isString())
-        scriptEngine.evaluate(expression.toString(), QString(), 1);
+        scriptEngine.evaluate(compiledScript(expression.toString(), QString()));
     else
         QScriptValue(expression).call(context);
     if (scriptEngine.hasUncaughtException())

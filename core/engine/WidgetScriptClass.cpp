@@ -4,6 +4,7 @@
 
 #include <QMetaMethod>
 #include <QMetaObject>
+#include <QScriptClassPropertyIterator>
 #include <QScriptContext>
 #include <QScriptEngine>
 #include <QScriptValueIterator>
@@ -20,6 +21,33 @@ QScriptValue widgetToString(QScriptContext *context, QScriptEngine *)
         return QStringLiteral("[object Object]");
     return wrapper.property(QStringLiteral("toString")).call(wrapper);
 }
+
+// Enumerates the members as the wrapper does, after the object's own names.
+class MemberIterator : public QScriptClassPropertyIterator
+{
+public:
+    explicit MemberIterator(const QScriptValue &object)
+        : QScriptClassPropertyIterator(object)
+    {
+        QScriptValueIterator it(object.data());
+        while (it.hasNext()) {
+            it.next();
+            names << it.scriptName();
+        }
+    }
+
+    bool hasNext() const override { return position < names.size(); }
+    void next() override { ++position; }
+    bool hasPrevious() const override { return position > 0; }
+    void previous() override { --position; }
+    void toFront() override { position = 0; }
+    void toBack() override { position = names.size(); }
+    QScriptString name() const override { return names.at(position - 1); }
+
+private:
+    QList<QScriptString> names;
+    int position = 0;
+};
 
 } // namespace
 
@@ -139,6 +167,11 @@ QScriptValue::PropertyFlags WidgetScriptClass::propertyFlags(const QScriptValue 
                                                              uint)
 {
     return object.data().propertyFlags(name);
+}
+
+QScriptClassPropertyIterator *WidgetScriptClass::newIterator(const QScriptValue &object)
+{
+    return object.data().toQObject() ? new MemberIterator(object) : nullptr;
 }
 
 QScriptValue WidgetScriptClass::prototype() const

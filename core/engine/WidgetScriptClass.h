@@ -42,6 +42,7 @@ public:
     void setProperty(QScriptValue &object, const QScriptString &name, uint id, const QScriptValue &value) override;
     QScriptValue::PropertyFlags propertyFlags(const QScriptValue &object, const QScriptString &name,
                                               uint id) override;
+    QScriptClassPropertyIterator *newIterator(const QScriptValue &object) override;
     QScriptValue prototype() const override;
     QString name() const override;
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>
+#include <QScriptValueIterator>
 #include <QtTest>
 
 using RectItem = KlGraphicEventItem<QGraphicsRectItem>;
@@ -173,6 +174,20 @@ private slots:
         QCOMPARE(KlObject::fromScriptValue(eval("g")), g);
         QCOMPARE(KlObject::fromScriptValue(g->scriptValue), g);
         QCOMPARE(KlObject::fromScriptValue(eval("({})")), static_cast<KlObject *>(nullptr));
+
+        // Enumeration lists the members, as the wrapper's does, and the object's own names.
+        const QStringList names =
+            eval("g.n = 1; var names = []; for (var k in g) names.push(k); names").toVariant().toStringList();
+        QScriptValueIterator it(g->scriptValue);
+        QStringList members;
+        while (it.hasNext()) {
+            it.next();
+            members << it.name();
+        }
+        QVERIFY(members.contains("twice(int)") && members.contains("level"));
+        for (const QString &member : qAsConst(members))
+            QVERIFY2(names.contains(member), qPrintable(member));
+        QVERIFY(names.contains("n") && names.contains("setPos(int,int)"));
     }
 
     void signalsConnectedFromScript()
