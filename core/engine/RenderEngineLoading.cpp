@@ -8,7 +8,7 @@
 #include <QFont>
 #include <QGraphicsTextItem>
 
-#include <memory>
+#include <optional>
 
 namespace {
 
@@ -158,9 +158,9 @@ void RenderEngine::Remove(KlObject *object, bool callOnUnload)
     if (!object || RemovalBegun(object))
         return;
     // Only the outermost removal decides; nested ones run inside it.
-    std::unique_ptr<BulkSceneRemoval> bulk;
+    std::optional<BulkSceneRemoval> bulk;
     if (beingRemoved.isEmpty())
-        bulk.reset(new BulkSceneRemoval(scene, object));
+        bulk.emplace(scene, object);
     beingRemoved.insert(object);
 
     if (callOnUnload)
