@@ -77,14 +77,18 @@ QScriptValue WidgetScriptClass::wrapperOf(const QScriptValue &value)
 
 void WidgetScriptClass::forgetOwnNames(QScriptValue &object)
 {
-    if (!isWidgetObject(object))
+    auto *widgetClass = isWidgetObject(object) ? static_cast<WidgetScriptClass *>(object.scriptClass()) : nullptr;
+    if (!widgetClass)
         return;
+    // The members are the wrapper's: only the names in the object's own storage go.
     QList<QScriptString> names;
+    widgetClass->ownNamesOnly = true;
     QScriptValueIterator it(object);
     while (it.hasNext()) {
         it.next();
         names << it.scriptName();
     }
+    widgetClass->ownNamesOnly = false;
     for (const QScriptString &name : qAsConst(names))
         object.setProperty(name, QScriptValue());
 }
@@ -171,7 +175,7 @@ QScriptValue::PropertyFlags WidgetScriptClass::propertyFlags(const QScriptValue 
 
 QScriptClassPropertyIterator *WidgetScriptClass::newIterator(const QScriptValue &object)
 {
-    return object.data().toQObject() ? new MemberIterator(object) : nullptr;
+    return !ownNamesOnly && object.data().toQObject() ? new MemberIterator(object) : nullptr;
 }
 
 QScriptValue WidgetScriptClass::prototype() const

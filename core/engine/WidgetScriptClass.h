@@ -51,6 +51,7 @@ private:
 
     QHash<const QMetaObject *, QSet<QScriptString>> members;
     QScriptValue sharedPrototype;
+    bool ownNamesOnly = false;
 };
 
 #endif
