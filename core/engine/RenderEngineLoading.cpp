@@ -223,6 +223,7 @@ void RenderEngine::Unload()
     DropAllTimers();
     DropAllEventHandlers();
     DropLoadErrors();
+    compiledScripts.clear();
 
     delete vibrator;
     vibrator = nullptr;
