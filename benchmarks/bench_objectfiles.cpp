@@ -1,17 +1,15 @@
 // Loads and paints object files of 1,000 and 10,000 objects and, beside them,
 // the same scenes built directly from graphics items; prints times and memory.
 
+#include "BenchPicture.h"
+
 #include <KlObject.h>
 #include <RenderEngine.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QGraphicsPixmapItem>
-#include <QGraphicsRectItem>
 #include <QGraphicsScene>
-#include <QGraphicsSimpleTextItem>
 #include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -19,68 +17,11 @@
 
 namespace {
 
-const int kChildrenPerGroup = 10;
+using namespace BenchPicture;
 
 size_t heapInUse()
 {
     return mallinfo2().uordblks;
-}
-
-QString objectFile(int objects)
-{
-    QString xml;
-    QTextStream out(&xml);
-    out << "<Root>\n";
-    int made = 0;
-    for (int group = 0; made < objects; ++group) {
-        out << "<Group Id=\"g" << group << "\" X=\"" << (group % 20) * 24 << "\" Y=\"" << (group / 20) % 30 * 20
-            << "\" Size=\"24;20\"><Script>this.n = " << group << ";</Script>\n";
-        ++made;
-        for (int child = 0; child < kChildrenPerGroup && made < objects; ++child, ++made) {
-            if (child % 2)
-                out << "<Image Id=\"i" << child << "\" X=\"" << child << "\" Image=\"dot.png\">";
-            else
-                out << "<Text Id=\"t" << child << "\" Y=\"" << child << "\" Text=\"T" << child
-                    << "\" Size=\"8px\" Color=\"202020\">";
-            out << "<Script>this.n = " << child << ";</Script></" << (child % 2 ? "Image" : "Text") << ">\n";
-        }
-        out << "</Group>\n";
-    }
-    out << "</Root>\n";
-    return xml;
-}
-
-void buildDirectly(QGraphicsScene &scene, int objects, const QPixmap &dot)
-{
-    int made = 0;
-    for (int group = 0; made < objects; ++group) {
-        auto *groupItem = new QGraphicsRectItem(0, 0, 24, 20);
-        groupItem->setPen(Qt::NoPen);
-        groupItem->setPos((group % 20) * 24, (group / 20) % 30 * 20);
-        scene.addItem(groupItem);
-        ++made;
-        for (int child = 0; child < kChildrenPerGroup && made < objects; ++child, ++made) {
-            if (child % 2) {
-                auto *image = new QGraphicsPixmapItem(dot, groupItem);
-                image->setPos(child, 0);
-            } else {
-                auto *text = new QGraphicsSimpleTextItem(QStringLiteral("T%1").arg(child), groupItem);
-                QFont font;
-                font.setPixelSize(8);
-                text->setFont(font);
-                text->setBrush(QColor(0x20, 0x20, 0x20));
-                text->setPos(0, child);
-            }
-        }
-    }
-}
-
-void paint(QGraphicsScene &scene)
-{
-    QImage canvas(480, 640, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::white);
-    QPainter painter(&canvas);
-    scene.render(&painter, QRectF(0, 0, 480, 640), QRectF(0, 0, 480, 640));
 }
 
 struct Figures {
@@ -93,7 +34,7 @@ Figures measure(const QString &appDir, int objects)
 {
     QFile file(appDir + QStringLiteral("/bench.xml"));
     file.open(QIODevice::WriteOnly);
-    file.write(objectFile(objects).toUtf8());
+    file.write(objectFile(objects, kChildrenPerGroup).toUtf8());
     file.close();
 
     Figures figures;
@@ -120,7 +61,7 @@ Figures measure(const QString &appDir, int objects)
         scene.setSceneRect(0, 0, 480, 640);
         QElapsedTimer timer;
         timer.start();
-        buildDirectly(scene, objects, dot);
+        buildDirectly(scene, objects, kChildrenPerGroup, dot);
         paint(scene);
         figures.directMs = timer.nsecsElapsed() / 1e6;
     }

@@ -3,6 +3,7 @@
 #include "KlObject.h"
 #include "TransformationParam.h"
 #include "Vibrator.h"
+#include "WidgetScriptClass.h"
 
 #include <WinUser.h>
 
@@ -40,21 +41,21 @@ const char *const kWrapperMethods[] = {
     "unregisterOrientationEventHandler",
 };
 
-// A widget object reaches scripts as its own script value, the one that
-// carries its names; null stays null.
-QScriptValue objectToScript(QScriptEngine *engine, KlObject *const &object)
+// A widget object reaches scripts in the form scripts hold; null stays null.
+QScriptValue widgetToScript(QScriptEngine *engine, KlObject *const &object)
 {
     if (!object)
         return QScriptValue(QScriptValue::NullValue);
-    if (object->scriptValue.isValid())
-        return object->scriptValue;
+    const QScriptValue handle = object->scriptHandle();
+    if (handle.isValid())
+        return handle;
     return engine->newQObject(object, QScriptEngine::QtOwnership,
                               QScriptEngine::ExcludeChildObjects | QScriptEngine::ExcludeDeleteLater);
 }
 
-void objectFromScript(const QScriptValue &value, KlObject *&object)
+void widgetFromScript(const QScriptValue &value, KlObject *&object)
 {
-    object = value.isQObject() ? qobject_cast<KlObject *>(value.toQObject()) : nullptr;
+    object = KlObject::fromScriptValue(value);
 }
 
 QGraphicsView *firstViewOf(QGraphicsScene &scene)
@@ -96,7 +97,10 @@ RenderEngine::RenderEngine()
 
     qRegisterMetaType<Orientation>("Orientation");
 
-    qScriptRegisterMetaType<KlObject *>(&scriptEngine, objectToScript, objectFromScript);
+    widgetClass = new WidgetScriptClass(&scriptEngine);
+    // Slots and signals that take or give a widget object see the form that
+    // scripts hold.
+    qScriptRegisterMetaType<KlObject *>(&scriptEngine, widgetToScript, widgetFromScript);
 
     QScriptValue global = scriptEngine.globalObject();
     global.setProperty("TransformationParam", scriptEngine.scriptValueFromQMetaObject<TransformationParam>());

@@ -5,11 +5,6 @@
 
 namespace {
 
-KlObject *widgetOf(const QScriptValue &value)
-{
-    return value.isValid() ? qobject_cast<KlObject *>(value.toQObject()) : nullptr;
-}
-
 quint64 nextHandlerSerial()
 {
     static quint64 serial = 0;
@@ -22,7 +17,7 @@ void RenderEngine::registerEventHandler(QScriptValue klObject, QScriptValue func
 {
     if (!klObject.isValid() || !function.isValid())
         return;
-    KlObject *object = widgetOf(klObject);
+    KlObject *object = KlObject::fromScriptValue(klObject);
     if (!object || object->markedForDeletion())
         return;
 
@@ -47,7 +42,7 @@ void RenderEngine::registerEventHandler(QScriptValue klObject, QScriptValue func
 
 void RenderEngine::unregisterEventHandler(QScriptValue klObject, QString evtName)
 {
-    KlObject *object = widgetOf(klObject);
+    KlObject *object = KlObject::fromScriptValue(klObject);
     if (!object)
         return;
     QHash<KlObject *, EventHandlerItem *> *handlers = eventRegistry.value(evtName);
@@ -90,8 +85,9 @@ void RenderEngine::RaiseEvent(QString &eventName, QList<QScriptValue> arguments)
         KlObject *object = handler->object;
         if (!object || object->markedForDeletion())
             continue;
+        // The object is alive and filed: only the function is left to check.
         const QScriptValue function = handler->function;
-        CallFunction(object->scriptThis(), function, arguments);
+        CallFunctionOfLive(object->scriptHandle(), function, arguments);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <QFont>
 #include <QGraphicsTextItem>
 
+#include <optional>
+
 namespace {
 
 bool isAbsolutePath(const QString &path)
@@ -38,6 +40,50 @@ public:
 
 private:
     bool &flag;
+};
+
+// Qt's tree index scans a whole leaf for every item taken out of it, so
+// removing many overlapping items one by one grows with the square of their
+// number; the linear index removes each in constant time. A large removal
+// runs under it and the tree is rebuilt once afterwards.
+const int kBulkRemoval = 512;
+
+bool hasAtLeast(const KlObject *object, int count, int &seen)
+{
+    if (++seen >= count)
+        return true;
+    for (const KlObject *child : object->children) {
+        if (hasAtLeast(child, count, seen))
+            return true;
+    }
+    return false;
+}
+
+class BulkSceneRemoval
+{
+public:
+    BulkSceneRemoval(QGraphicsScene &scene, const KlObject *top)
+        : scene(scene)
+    {
+        int seen = 0;
+        active = scene.itemIndexMethod() == QGraphicsScene::BspTreeIndex && hasAtLeast(top, kBulkRemoval, seen);
+        if (active) {
+            depth = scene.bspTreeDepth();
+            scene.setItemIndexMethod(QGraphicsScene::NoIndex);
+        }
+    }
+    ~BulkSceneRemoval()
+    {
+        if (!active)
+            return;
+        scene.setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+        scene.setBspTreeDepth(depth);
+    }
+
+private:
+    QGraphicsScene &scene;
+    bool active = false;
+    int depth = 0;
 };
 
 } // namespace
@@ -93,11 +139,11 @@ QScriptValue RenderEngine::loadObject(QString fileName, QScriptValue parent, QSt
     KlObject *result = nullptr;
     if (parent.isNull())
         result = Load(fileName, Id, true, nullptr);
-    else if (parent.isQObject())
-        result = Load(fileName, qobject_cast<KlObject *>(parent.toQObject()), Id, true, nullptr);
+    else if (parent.isQObject() || KlObject::fromScriptValue(parent))
+        result = Load(fileName, KlObject::fromScriptValue(parent), Id, true, nullptr);
     else
         return QScriptValue(QScriptValue::NullValue);
-    return result ? result->scriptValue : QScriptValue(QScriptValue::NullValue);
+    return result ? result->scriptHandle() : QScriptValue(QScriptValue::NullValue);
 }
 
 bool RenderEngine::RemovalBegun(KlObject *object) const
@@ -111,6 +157,10 @@ void RenderEngine::Remove(KlObject *object, bool callOnUnload)
     // already on its way out, must not start the removal again.
     if (!object || RemovalBegun(object))
         return;
+    // Only the outermost removal decides; nested ones run inside it.
+    std::optional<BulkSceneRemoval> bulk;
+    if (beingRemoved.isEmpty())
+        bulk.emplace(scene, object);
     beingRemoved.insert(object);
 
     if (callOnUnload)
@@ -154,9 +204,10 @@ void RenderEngine::DropLoadErrors()
 
 void RenderEngine::unloadObject(QScriptValue obj)
 {
-    if (!obj.isQObject())
+    KlObject *object = KlObject::fromScriptValue(obj);
+    if (!object && !obj.isQObject())
         return;
-    Remove(qobject_cast<KlObject *>(obj.toQObject()), true);
+    Remove(object, true);
     scriptEngine.collectGarbage();
 }
 
@@ -172,6 +223,7 @@ void RenderEngine::Unload()
     DropAllTimers();
     DropAllEventHandlers();
     DropLoadErrors();
+    compiledScripts.clear();
 
     delete vibrator;
     vibrator = nullptr;

@@ -1,6 +1,7 @@
 #include "RenderEngine.h"
 
 #include "KlObject.h"
+#include "WidgetScriptClass.h"
 
 #include <QGraphicsItem>
 
@@ -17,7 +18,7 @@ const QString kMain = QStringLiteral("main");
 void removeNameOf(QScriptValue holder, KlObject *object)
 {
     const QScriptValue value = holder.property(object->id);
-    if (value.isQObject() && value.toQObject() == object)
+    if (value.isObject() && value.strictlyEquals(object->scriptHandle()))
         holder.setProperty(object->id, QScriptValue());
 }
 
@@ -37,20 +38,15 @@ bool isInSubtreeOf(KlObject *candidate, KlObject *top)
     return false;
 }
 
-KlObject *widgetObjectOf(const QScriptValue &value)
-{
-    return value.isQObject() ? qobject_cast<KlObject *>(value.toQObject()) : nullptr;
-}
-
 // "parent", "root" and "main" on the object's script value, for each link set.
 void setLinkNames(KlObject *object)
 {
     if (object->parent)
-        object->scriptValue.setProperty(kParent, object->parent->scriptValue);
+        object->scriptHandle().setProperty(kParent, object->parent->scriptHandle());
     if (object->root)
-        object->scriptValue.setProperty(kRoot, object->root->scriptValue);
+        object->scriptHandle().setProperty(kRoot, object->root->scriptHandle());
     if (object->main)
-        object->scriptValue.setProperty(kMain, object->main->scriptValue);
+        object->scriptHandle().setProperty(kMain, object->main->scriptHandle());
 }
 
 QString childPath(KlObject *parent, const QString &id)
@@ -65,13 +61,14 @@ void RenderEngine::InitalizeScripting(KlObject *object)
     if (!object)
         return;
     KlObject *parent = object->parent;
-    QScriptValue holder = parent ? parent->scriptValue : scriptEngine.globalObject();
+    QScriptValue holder = parent ? parent->scriptHandle() : scriptEngine.globalObject();
 
     // deleteLater stays hidden: a script must not delete an object behind
     // the registry's back.
     object->scriptValue = scriptEngine.newQObject(
         object, QScriptEngine::QtOwnership, QScriptEngine::ExcludeChildObjects | QScriptEngine::ExcludeDeleteLater);
-    holder.setProperty(object->id, object->scriptValue);
+    object->scriptObject = widgetClass->newObject(object->scriptValue);
+    holder.setProperty(object->id, object->scriptHandle());
 
     setLinkNames(object);
 
@@ -93,10 +90,10 @@ void RenderEngine::UnInitalizeScripting(KlObject *object)
 {
     if (!object)
         return;
-    object->scriptValue.setProperty(kParent, QScriptValue());
-    object->scriptValue.setProperty(kRoot, QScriptValue());
-    object->scriptValue.setProperty(kMain, QScriptValue());
-    removeNameOf(object->parent ? object->parent->scriptValue : scriptEngine.globalObject(), object);
+    object->scriptHandle().setProperty(kParent, QScriptValue());
+    object->scriptHandle().setProperty(kRoot, QScriptValue());
+    object->scriptHandle().setProperty(kMain, QScriptValue());
+    removeNameOf(object->parent ? object->parent->scriptHandle() : scriptEngine.globalObject(), object);
 }
 
 bool RenderEngine::IdIsValid(QString &id, KlObject *parent)
@@ -164,13 +161,13 @@ void RenderEngine::Reparent(KlObject *object, KlObject *newParent)
     } else {
         if (oldParent == newParent)
             return;
-        removeNameOf(oldParent->scriptValue, object);
-        object->scriptValue.setProperty(kParent, QScriptValue());
+        removeNameOf(oldParent->scriptHandle(), object);
+        object->scriptHandle().setProperty(kParent, QScriptValue());
     }
     if (object->root && object->root != object)
-        object->scriptValue.setProperty(kRoot, QScriptValue());
+        object->scriptHandle().setProperty(kRoot, QScriptValue());
     if (object->main)
-        object->scriptValue.setProperty(kMain, QScriptValue());
+        object->scriptHandle().setProperty(kMain, QScriptValue());
 
     if (!oldParent) {
         removeEntryOf(topLevelObjects, object->id, object);
@@ -211,7 +208,7 @@ void RenderEngine::Reparent(KlObject *object, KlObject *newParent)
     if (QGraphicsItem *item = object->GetItem())
         item->setParentItem(newParent ? newParent->GetItem() : nullptr);
 
-    (newParent ? newParent->scriptValue : global).setProperty(object->id, object->scriptValue);
+    (newParent ? newParent->scriptHandle() : global).setProperty(object->id, object->scriptHandle());
     // An object that became its own root at top level points to itself, as
     // a bound file root does.
     setLinkNames(object);
@@ -227,10 +224,10 @@ void RenderEngine::UpdateParents(KlObject *object, KlObject *root, KlObject *mai
 {
     if (object->root == formerRoot) {
         object->root = root;
-        object->scriptValue.setProperty(kRoot, root ? root->scriptValue : QScriptValue());
+        object->scriptHandle().setProperty(kRoot, root ? root->scriptHandle() : QScriptValue());
     }
     object->main = main;
-    object->scriptValue.setProperty(kMain, main ? main->scriptValue : QScriptValue());
+    object->scriptHandle().setProperty(kMain, main ? main->scriptHandle() : QScriptValue());
 
     removeEntryOf(objectsByPath, object->path, object);
     object->path = childPath(object->parent, object->id);
@@ -280,11 +277,11 @@ void RenderEngine::raiseOnLoad(KlObject *object)
 
 void RenderEngine::bringToFront(QScriptValue o)
 {
-    BringToFront(widgetObjectOf(o));
+    BringToFront(KlObject::fromScriptValue(o));
 }
 
 qreal RenderEngine::nextHighestDepth(QScriptValue o)
 {
-    KlObject *object = widgetObjectOf(o);
+    KlObject *object = KlObject::fromScriptValue(o);
     return object ? NextHighestDepth(object) : -1.0;
 }

@@ -3,6 +3,7 @@
 #include "KlObject.h"
 #include "PlatformPath.h"
 #include "ScriptErrorBox.h"
+#include "WidgetScriptClass.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <QTranslator>
 
 namespace {
+
+const int kCompiledScripts = 1024;
 
 // Runs one call in a context of its own and reports what it throws.
 QScriptValue callReported(QScriptEngine &engine, QScriptValue function, const QScriptValue &thisObject,
@@ -42,7 +45,9 @@ QScriptValue evaluateWithThis(QScriptEngine &engine, const QScriptValue &thisObj
 
 bool wrapsDeletedObject(const QScriptValue &value)
 {
-    return value.isQObject() && !value.toQObject();
+    if (value.isQObject())
+        return !value.toQObject();
+    return WidgetScriptClass::isWidgetObject(value) && !value.data().toQObject();
 }
 
 bool readAppFile(const QString &fileName, QString *text)
@@ -65,14 +70,29 @@ QString translationKey(const QString &fileName)
 
 } // namespace
 
+// Object files repeat their scripts for every copy of a widget: each text
+// is compiled once. The table is bounded, so that varied texts do not pile up.
+QScriptProgram RenderEngine::compiledScript(const QString &script, const QString &fileName)
+{
+    const QPair<QString, QString> key(script, fileName);
+    auto it = compiledScripts.constFind(key);
+    if (it != compiledScripts.constEnd())
+        return it.value();
+    if (compiledScripts.size() >= kCompiledScripts)
+        compiledScripts.clear();
+    const QScriptProgram program(script, fileName, 1);
+    compiledScripts.insert(key, program);
+    return program;
+}
+
 void RenderEngine::Execute(KlObject *object, QString script, QString fileName)
 {
     if (!object)
         return;
     QScriptContext *context = scriptEngine.pushContext();
-    context->setThisObject(object->scriptValue);
+    context->setThisObject(object->scriptHandle());
     scriptEngine.clearExceptions();
-    scriptEngine.evaluate(script, fileName, 1);
+    scriptEngine.evaluate(compiledScript(script, fileName));
     if (scriptEngine.hasUncaughtException())
         ScriptErrorBox(scriptEngine, false);
     scriptEngine.popContext();
@@ -148,12 +168,12 @@ QScriptValue RenderEngine::CallFunction(KlObject *object, QString name, QList<QS
         return QScriptValue();
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0) {
-        const QScriptValue function = object->scriptValue.property(name);
+        const QScriptValue function = object->scriptHandle().property(name);
         if (!function.isValid())
             return QScriptValue();
-        return callReported(scriptEngine, function, object->scriptValue, arguments);
+        return callReported(scriptEngine, function, object->scriptHandle(), arguments);
     }
-    const QScriptValue owner = evaluateWithThis(scriptEngine, object->scriptValue, name.left(dot));
+    const QScriptValue owner = evaluateWithThis(scriptEngine, object->scriptHandle(), name.left(dot));
     if (!owner.isValid())
         return QScriptValue();
     const QScriptValue function = owner.property(name.mid(dot + 1));
@@ -164,9 +184,15 @@ QScriptValue RenderEngine::CallFunction(KlObject *object, QString name, QList<QS
 
 QScriptValue RenderEngine::CallFunction(QScriptValue thisObject, QScriptValue function, QList<QScriptValue> arguments)
 {
-    if (!function.isValid() || !function.isFunction() || !thisObject.isValid())
+    if (!thisObject.isValid() || wrapsDeletedObject(thisObject))
         return QScriptValue();
-    if (wrapsDeletedObject(thisObject))
+    return CallFunctionOfLive(thisObject, function, arguments);
+}
+
+QScriptValue RenderEngine::CallFunctionOfLive(const QScriptValue &thisObject, const QScriptValue &function,
+                                              const QList<QScriptValue> &arguments)
+{
+    if (!function.isFunction())
         return QScriptValue();
     return callReported(scriptEngine, function, thisObject, arguments);
 }
@@ -180,7 +206,7 @@ QScriptValue RenderEngine::GetVariable(KlObject *object, QString name)
 {
     if (!object)
         return QScriptValue();
-    return evaluateWithThis(scriptEngine, object->scriptValue, name);
+    return evaluateWithThis(scriptEngine, object->scriptHandle(), name);
 }
 
 void RenderEngine::SetVariable(QString name, QScriptValue value)
@@ -201,10 +227,10 @@ void RenderEngine::SetVariable(KlObject *object, QString name, QScriptValue valu
         return;
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0) {
-        object->scriptValue.setProperty(name, value);
+        object->scriptHandle().setProperty(name, value);
         return;
     }
-    QScriptValue owner = evaluateWithThis(scriptEngine, object->scriptValue, name.left(dot));
+    QScriptValue owner = evaluateWithThis(scriptEngine, object->scriptHandle(), name.left(dot));
     if (owner.isValid())
         owner.setProperty(name.mid(dot + 1), value);
 }

@@ -3,6 +3,7 @@
 #include "KlObject.h"
 #include "ScriptErrorBox.h"
 #include "ScriptTimerItem.h"
+#include "WidgetScriptClass.h"
 
 #include <QScriptContext>
 #include <QTimeLine>
@@ -20,9 +21,10 @@ bool isValidTimer(const ScriptTimerItem *timer)
 {
     if (!timer->expression.isValid() || !timer->context.isValid())
         return false;
-    if (!timer->context.isQObject())
+    const QScriptValue context = WidgetScriptClass::toPluginForm(timer->context);
+    if (!context.isQObject())
         return true;
-    QObject *object = timer->context.toQObject();
+    QObject *object = context.toQObject();
     if (!object)
         return false;
     auto *widget = qobject_cast<KlObject *>(object);
@@ -124,7 +126,7 @@ void RenderEngine::RunTimer(const ScriptTimerItem &timer)
     scriptContext->setThisObject(context);
     scriptEngine.clearExceptions();
     if (expression.isString())
-        scriptEngine.evaluate(expression.toString(), QString(), 1);
+        scriptEngine.evaluate(compiledScript(expression.toString(), QString()));
     else
         QScriptValue(expression).call(context);
     if (scriptEngine.hasUncaughtException())

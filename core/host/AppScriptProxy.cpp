@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "FunctionExecutionThread.h"
 #include "IProvider.h"
+#include "WidgetScriptClass.h"
 
 #include <QScriptContext>
 
@@ -45,8 +46,10 @@ ProviderCallArgs *AppScriptProxy::callerArguments(bool forOtherThread)
     args->count = caller->argumentCount();
     if (args->count > 0) {
         args->values = new QScriptValue[args->count];
-        for (int i = 0; i < args->count; ++i)
-            args->values[i] = forOtherThread ? detached(caller->argument(i)) : caller->argument(i);
+        for (int i = 0; i < args->count; ++i) {
+            const QScriptValue value = WidgetScriptClass::toPluginForm(caller->argument(i));
+            args->values[i] = forOtherThread ? detached(value) : value;
+        }
     }
     return args;
 }
@@ -73,7 +76,7 @@ QScriptValue AppScriptProxy::InvokeRet(QString providerName, int index)
     if (!provider)
         return QScriptValue();
     std::unique_ptr<ProviderCallArgs> args(callerArguments(false));
-    return provider->InvokeRet(index, args.get());
+    return WidgetScriptClass::toScriptForm(provider->InvokeRet(index, args.get()));
 }
 
 bool AppScriptProxy::isVGA()

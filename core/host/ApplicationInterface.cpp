@@ -3,6 +3,7 @@
 #include "ApplicationEvents.h"
 #include "CrossThreadWait.h"
 #include "FunctionExecutionThread.h"
+#include "WidgetScriptClass.h"
 
 #include <WinUser.h>
 
@@ -17,6 +18,25 @@ bool Application::onGuiThread() const
 }
 
 namespace {
+
+// Plug-ins hold widget objects as their QObject wrappers, scripts as the
+// objects the engine binds; values change form where they cross.
+QScriptValue pluginForm(const QScriptValue &value)
+{
+    return WidgetScriptClass::toPluginForm(value);
+}
+
+QScriptValue scriptForm(const QScriptValue &value)
+{
+    return WidgetScriptClass::toScriptForm(value);
+}
+
+QList<QScriptValue> scriptForms(QList<QScriptValue> values)
+{
+    for (QScriptValue &value : values)
+        value = scriptForm(value);
+    return values;
+}
 
 // Posts a request with a result and waits for the GUI thread's answer, or
 // gives up with an invalid value as soon as no answer can come.
@@ -59,26 +79,26 @@ KlObject *Application::FindObject(QString &path)
 
 void Application::SetVariable(KlObject *object, QString name, QScriptValue value)
 {
-    engine.SetVariable(object, name, value);
+    engine.SetVariable(object, name, scriptForm(value));
 }
 
 void Application::SetVariable(QString name, QScriptValue value)
 {
     if (onGuiThread())
-        engine.SetVariable(name, value);
+        engine.SetVariable(name, scriptForm(value));
     else
         QCoreApplication::postEvent(this, new SetVariableEvent(name, value));
 }
 
 QScriptValue Application::GetVariable(KlObject *object, QString name)
 {
-    return engine.GetVariable(object, name);
+    return pluginForm(engine.GetVariable(object, name));
 }
 
 QScriptValue Application::GetVariable(QString name)
 {
     if (onGuiThread())
-        return engine.GetVariable(name);
+        return pluginForm(engine.GetVariable(name));
     return postAndWait<GetVariableEvent>(this, [this] { return refusesWaitingCalls(); },
                                          [&](QScriptValue *r, bool *p) { return new GetVariableEvent(name, r, p); });
 }
@@ -86,7 +106,7 @@ QScriptValue Application::GetVariable(QString name)
 QScriptValue Application::CallFunction(KlObject *object, QString name, QList<QScriptValue> args, bool async)
 {
     if (onGuiThread())
-        return engine.CallFunction(object, name, args);
+        return pluginForm(engine.CallFunction(object, name, scriptForms(args)));
     if (async) {
         QCoreApplication::postEvent(
             this, new CallFunctionEvent(QEvent::Type(1004), object, name, args, nullptr, nullptr));
@@ -100,7 +120,7 @@ QScriptValue Application::CallFunction(KlObject *object, QString name, QList<QSc
 QScriptValue Application::CallFunction(QString name, QList<QScriptValue> args, bool async)
 {
     if (onGuiThread())
-        return engine.CallFunction(name, args);
+        return pluginForm(engine.CallFunction(name, scriptForms(args)));
     if (async) {
         QCoreApplication::postEvent(
             this, new CallFunctionEvent(QEvent::Type(1002), nullptr, name, args, nullptr, nullptr));
@@ -115,7 +135,7 @@ QScriptValue Application::CallFunction(QScriptValue thisObject, QScriptValue fun
                                        bool async)
 {
     if (onGuiThread())
-        return engine.CallFunction(thisObject, function, args);
+        return pluginForm(engine.CallFunction(scriptForm(thisObject), function, scriptForms(args)));
     if (async) {
         QCoreApplication::postEvent(this, new CallFunction2Event(thisObject, function, args, nullptr, nullptr));
         return QScriptValue();
@@ -128,7 +148,7 @@ QScriptValue Application::CallFunction(QScriptValue thisObject, QScriptValue fun
 QScriptValue Application::Execute(QString script, bool async)
 {
     if (onGuiThread())
-        return engine.scriptEngine.evaluate(script, QString(), 1);
+        return pluginForm(engine.scriptEngine.evaluate(script, QString(), 1));
     if (async) {
         QCoreApplication::postEvent(this, new ExecuteEvent(script, nullptr, nullptr));
         return QScriptValue();
@@ -311,7 +331,7 @@ QNetworkAccessManager *Application::networkManager()
 void Application::RaiseEvent(QString &name, QList<QScriptValue> args)
 {
     if (onGuiThread())
-        engine.RaiseEvent(name, args);
+        engine.RaiseEvent(name, scriptForms(args));
     else
         QCoreApplication::postEvent(this, new RaiseEventEvent(name, args));
 }
@@ -350,30 +370,32 @@ void Application::customEvent(QEvent *event)
     switch (int(event->type())) {
     case 1000: {
         auto *e = static_cast<SetVariableEvent *>(event);
-        engine.SetVariable(e->name, e->value);
+        engine.SetVariable(e->name, scriptForm(e->value));
         break;
     }
     case 1001: {
         auto *e = static_cast<GetVariableEvent *>(event);
-        const QScriptValue value = engine.GetVariable(e->name);
+        const QScriptValue value = pluginForm(engine.GetVariable(e->name));
         CrossThreadWait::answer(e->result, e->pending, value);
         break;
     }
     case 1002: {
         auto *e = static_cast<CallFunctionEvent *>(event);
-        const QScriptValue value = engine.CallFunction(e->name, e->args);
+        const QScriptValue value = pluginForm(engine.CallFunction(e->name, scriptForms(e->args)));
         CrossThreadWait::answer(e->result, e->pending, value);
         break;
     }
     case 1003: {
         auto *e = static_cast<CallFunction2Event *>(event);
-        const QScriptValue value = engine.CallFunction(e->thisObject, e->function, e->args);
+        const QScriptValue value =
+            pluginForm(engine.CallFunction(scriptForm(e->thisObject), e->function, scriptForms(e->args)));
         CrossThreadWait::answer(e->result, e->pending, value);
         break;
     }
     case 1004: {
         auto *e = static_cast<CallFunctionEvent *>(event);
-        const QScriptValue value = e->object ? engine.CallFunction(e->object.data(), e->name, e->args) : QScriptValue();
+        const QScriptValue value =
+            e->object ? pluginForm(engine.CallFunction(e->object.data(), e->name, scriptForms(e->args))) : QScriptValue();
         CrossThreadWait::answer(e->result, e->pending, value);
         break;
     }
@@ -385,7 +407,7 @@ void Application::customEvent(QEvent *event)
     }
     case 1006: {
         auto *e = static_cast<RaiseEventEvent *>(event);
-        engine.RaiseEvent(e->name, e->args);
+        engine.RaiseEvent(e->name, scriptForms(e->args));
         break;
     }
     case 1007: {
@@ -395,7 +417,7 @@ void Application::customEvent(QEvent *event)
     }
     case 1008: {
         auto *e = static_cast<ExecuteEvent *>(event);
-        const QScriptValue value = engine.scriptEngine.evaluate(e->script, QString(), 1);
+        const QScriptValue value = pluginForm(engine.scriptEngine.evaluate(e->script, QString(), 1));
         CrossThreadWait::answer(e->result, e->pending, value);
         break;
     }

@@ -178,8 +178,17 @@ public:
     void setElasticThreshold(float t);
     void setDragBounds(QRect &r, BoundingRectMode mode);
     void setDragBounds(QRect &r);
+    // The object's QObject wrapper (`scriptValue`), whose toQObject() is the object.
     QScriptValue scriptThis();
+    // Sets a property that scripts see on the object.
     void SetProperty(QString &name, QScriptValue &value);
+    // The widget object behind a script value, in either form: the wrapper
+    // that native code holds, or the object that scripts hold. Null for
+    // anything else.
+    static KlObject *fromScriptValue(const QScriptValue &value);
+    // What scripts see of the object: `scriptObject`, or the wrapper for an
+    // object that native code bound by hand.
+    QScriptValue scriptHandle() const { return scriptObject.isValid() ? scriptObject : scriptValue; }
     void emitParentChanged();
 
     // Transformations. The object holds at most one; each creation stops and
@@ -290,7 +299,11 @@ public:
     QString dropKey;
     QString droppableItems;
     void *userData;
+    // The QObject wrapper; native code and plug-ins read it.
     QScriptValue scriptValue;
+    // What scripts see: the object's name on its parent, "parent", "root",
+    // "main" and `this` of its scripts. Its members reach the wrapper.
+    QScriptValue scriptObject;
     QList<KlObject *> children;
     bool acceptsDrop;
     bool toFrontOnDrag;

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QScriptEngine>
+#include <QScriptProgram>
 #include <QScriptValue>
 #include <QStringList>
 
@@ -25,6 +26,7 @@ class KlObjectParser;
 class ScriptTimerItem;
 class Sensor;
 class Vibrator;
+class WidgetScriptClass;
 
 class KELVANE_EXPORT RenderEngine : public QObject
 {
@@ -168,9 +170,13 @@ private:
     void DropLoadErrors();
 
     void Execute(KlObject *object, QString script, QString fileName);
+    QScriptProgram compiledScript(const QString &script, const QString &fileName);
     void ExecuteFromFile(KlObject *object, QString fileName);
     void CreateFunction(KlObject *object, QString &name, QString body);
     void CreateFunctionFromFile(KlObject *object, QString &name, QString fileName);
+    // The value form of CallFunction for a `this` known to be alive.
+    QScriptValue CallFunctionOfLive(const QScriptValue &thisObject, const QScriptValue &function,
+                                    const QList<QScriptValue> &arguments);
 
     void cacheSounds();
 
@@ -207,6 +213,14 @@ private:
     bool unloading = false;
     // The error text shown in the scene for each object file that failed to load.
     QHash<QString, QGraphicsTextItem *> loadErrors;
+    // The scene size read once when an object file's reading began; without a
+    // scene rectangle every read walks all items. Null outside a read.
+    const QSizeF *readingSceneSize = nullptr;
+    // The class of the objects that scripts see for widget objects; the
+    // script engine owns it.
+    WidgetScriptClass *widgetClass = nullptr;
+    // Compiled inline and file scripts, by text and file name.
+    QHash<QPair<QString, QString>, QScriptProgram> compiledScripts;
 };
 
 #endif

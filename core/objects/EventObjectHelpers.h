@@ -60,7 +60,7 @@ inline bool isGone(KlObject *object)
 
 inline bool hasFunction(KlObject *object, const QString &name)
 {
-    return object && object->engine && object->scriptThis().property(name).isFunction();
+    return object && object->engine && object->scriptHandle().property(name).isFunction();
 }
 
 inline QScriptValue callObject(KlObject *object, const QString &name, const QList<QScriptValue> &arguments)

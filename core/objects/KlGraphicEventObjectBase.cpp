@@ -38,7 +38,7 @@ KlObject *KlGraphicEventObjectBase::liveDragTarget() const
 
 bool KlGraphicEventObjectBase::ownerHasFunction(const QString &name) const
 {
-    return owner && owner->engine && owner->scriptThis().property(name).isFunction();
+    return owner && owner->engine && owner->scriptHandle().property(name).isFunction();
 }
 
 QScriptValue KlGraphicEventObjectBase::callOwner(const QString &name, const QScriptValue &event)

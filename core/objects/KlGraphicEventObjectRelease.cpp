@@ -247,7 +247,7 @@ void KlGraphicEventObjectBase::deliverDrop(KlObject *target, QGraphicsItem *targ
     const QString onDropped = QStringLiteral("onDropped");
     if (ownerHasFunction(onDropped)) {
         QScriptValue event = scripts.newObject();
-        event.setProperty(QStringLiteral("item"), target->scriptThis(), keepFlags);
+        event.setProperty(QStringLiteral("item"), target->scriptHandle(), keepFlags);
         setPoint(event, "x", "y", dropPoint(item));
         callOwner(onDropped, event);
     }
@@ -266,7 +266,7 @@ void KlGraphicEventObjectBase::deliverDrop(KlObject *target, QGraphicsItem *targ
         if (draggedRemoved)
             event.setProperty(QStringLiteral("path"), QScriptValue(dragged->path), keepFlags);
         else
-            event.setProperty(QStringLiteral("item"), dragged->scriptThis(), keepFlags);
+            event.setProperty(QStringLiteral("item"), dragged->scriptHandle(), keepFlags);
         event.setProperty(QStringLiteral("dropKey"), QScriptValue(dragged->dropKey), keepFlags);
         setPoint(event, "x", "y", dropPoint(item));
         callObject(guardedTarget, onDrop, {event});

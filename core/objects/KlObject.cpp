@@ -2,6 +2,7 @@
 
 #include "RenderEngine.h"
 #include "Sound.h"
+#include "WidgetScriptClass.h"
 
 #include <QCoreApplication>
 #include <QTranslator>
@@ -57,6 +58,7 @@ KlObject::KlObject(RenderEngine *engine)
 
 KlObject::~KlObject()
 {
+    WidgetScriptClass::forgetOwnNames(scriptObject);
     if (translators) {
         for (QTranslator *translator : qAsConst(*translators)) {
             QCoreApplication::removeTranslator(translator);
@@ -164,7 +166,13 @@ QScriptValue KlObject::scriptThis()
 
 void KlObject::SetProperty(QString &name, QScriptValue &value)
 {
-    scriptValue.setProperty(name, value, QScriptValue::KeepExistingFlags);
+    scriptHandle().setProperty(name, value, QScriptValue::KeepExistingFlags);
+}
+
+KlObject *KlObject::fromScriptValue(const QScriptValue &value)
+{
+    const QScriptValue wrapper = WidgetScriptClass::toPluginForm(value);
+    return wrapper.isQObject() ? qobject_cast<KlObject *>(wrapper.toQObject()) : nullptr;
 }
 
 void KlObject::emitParentChanged()

@@ -96,9 +96,9 @@ KlObject *KlObject::Iconize(bool toIcon, KlObject *newParent)
     const QString ownId = id;
     if (newId.isEmpty()) {
         const QString onIconizing = QStringLiteral("onIconizing");
-        if (scriptValue.property(onIconizing).isFunction()) {
+        if (scriptHandle().property(onIconizing).isFunction()) {
             QScriptValue argument = host->scriptEngine.newObject();
-            argument.setProperty(QStringLiteral("item"), scriptValue, QScriptValue::KeepExistingFlags);
+            argument.setProperty(QStringLiteral("item"), scriptHandle(), QScriptValue::KeepExistingFlags);
             host->CallFunction(this, onIconizing, {argument});
         }
         host->Remove(this, true);

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QXmlSimpleReader>
 
 using namespace AttributeValues;
@@ -16,8 +17,34 @@ namespace {
 
 const float kNoZ = 2147483648.0f;
 
-KlObject *parse(const QString &fileName, RenderEngine *engine, KlObjectParser &handler)
+// Keeps the scene size of the outermost read for every object it builds.
+class SceneSizeForReading
 {
+public:
+    explicit SceneSizeForReading(const QSizeF *&slot, const QGraphicsScene &scene)
+        : slot(slot)
+        , outermost(!slot)
+    {
+        if (outermost) {
+            size = scene.sceneRect().size();
+            slot = &size;
+        }
+    }
+    ~SceneSizeForReading()
+    {
+        if (outermost)
+            slot = nullptr;
+    }
+
+private:
+    const QSizeF *&slot;
+    const bool outermost;
+    QSizeF size;
+};
+
+KlObject *parse(const QString &fileName, RenderEngine *engine, KlObjectParser &handler, const QSizeF *&sceneSizeSlot)
+{
+    SceneSizeForReading sceneSize(sceneSizeSlot, engine->scene);
     QXmlSimpleReader reader;
     QFile file(fileName);
     QXmlInputSource source(&file);
@@ -59,14 +86,14 @@ KlObject *KlObject::Load(QString &fileName, RenderEngine *engine, KlObject *pare
                          void *userData)
 {
     KlObjectParser handler(parent, engine, id, raiseOnLoad, userData);
-    return parse(fileName, engine, handler);
+    return parse(fileName, engine, handler, engine->readingSceneSize);
 }
 
 KlObject *KlObject::LoadPartial(QString &fileName, RenderEngine *engine, KlObject *parent, QString &id, QString &path,
                                 bool raiseOnLoad, void *userData)
 {
     KlObjectParser handler(parent, engine, path, id, raiseOnLoad, userData);
-    return parse(fileName, engine, handler);
+    return parse(fileName, engine, handler, engine->readingSceneSize);
 }
 
 // The object named by a "DragTarget" value; null when there is none.
@@ -109,8 +136,8 @@ bool KlObject::ItemXMLParse(const QXmlAttributes &attributes, KlObject *object, 
     bool centerOnDrag = false;
 
     RenderEngine *engine = object->engine;
-    const QRectF sceneRect = engine->scene.sceneRect();
-    object->dragBounds = QRectF(QPointF(0, 0), QPointF(sceneRect.width(), sceneRect.height()));
+    const QSizeF sceneSize = engine->readingSceneSize ? *engine->readingSceneSize : engine->scene.sceneRect().size();
+    object->dragBounds = QRectF(QPointF(0, 0), sceneSize);
     if (!id.isNull())
         object->id = id;
 

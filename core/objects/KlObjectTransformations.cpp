@@ -189,9 +189,9 @@ void KlObject::setTransformationPoint(QScriptValue param)
 
 void KlObject::createTransformationLSynch(QScriptValue param, QScriptValue synchObjectTransform)
 {
-    if (param.isQObject() && synchObjectTransform.isQObject())
+    if (param.isQObject() && (synchObjectTransform.isQObject() || fromScriptValue(synchObjectTransform)))
         createTransformation(qobject_cast<TransformationParam *>(param.toQObject()),
-                             qobject_cast<KlObject *>(synchObjectTransform.toQObject()));
+                             fromScriptValue(synchObjectTransform));
 }
 
 void KlObject::createTransformation(QString propName, bool direction, qreal desValue, qreal accel, int accelTime,

@@ -188,8 +188,8 @@ void KlSpinGroup::putAtFront(KlObject *o)
 
 void KlSpinGroup::addItem(QScriptValue o)
 {
-    if (o.isQObject())
-        addItem(qobject_cast<KlObject *>(o.toQObject()));
+    if (KlObject *object = KlObject::fromScriptValue(o))
+        addItem(object);
 }
 
 KlObject *KlSpinGroup::SelectedItem()

@@ -126,9 +126,11 @@ void KlText::BeginLoadFromXML(const QXmlAttributes &attributes)
     else
         font.setPointSize(AttributeValues::toInt(size));
 
-    textItem = new KlGraphicsSimpleTextItem(this, text, KindItems::parentItemFor(this), &engine->scene);
+    // The text comes after the font, so that it is measured once, in its own font.
+    textItem = new KlGraphicsSimpleTextItem(this, QString(), KindItems::parentItemFor(this), &engine->scene);
     textItem->setPen(QPen(color));
     textItem->setFont(font);
+    textItem->setText(text);
     if (hasRectSize)
         textItem->setFixedSize(QSizeF(rectSize[0], rectSize[1]));
     textItem->setFlags(flags);

@@ -125,17 +125,17 @@ private slots:
         QCOMPARE(p->children, (QList<KlObject *>{newer, older}));
         QString path = "p.b";
         QCOMPARE(engine->FindObject(path), newer);
-        QVERIFY(eval("p.b").toQObject() == newer);
+        QVERIFY(KlObject::fromScriptValue(eval("p.b")) == newer);
 
         // The older one leaves; the newer one keeps its entry, name and path.
         engine->Reparent(older, q);
         QCOMPARE(p->children, QList<KlObject *>{newer});
         QCOMPARE(engine->FindObject(path), newer);
-        QVERIFY(eval("p.b").toQObject() == newer);
-        QVERIFY(eval("q.b").toQObject() == older);
+        QVERIFY(KlObject::fromScriptValue(eval("p.b")) == newer);
+        QVERIFY(KlObject::fromScriptValue(eval("q.b")) == older);
 
         Access::UnInitalizeScripting(*engine, older);
-        QVERIFY(eval("p.b").toQObject() == newer);
+        QVERIFY(KlObject::fromScriptValue(eval("p.b")) == newer);
         QVERIFY(eval("q.b === undefined && p.b.parent === p").toBool());
     }
 

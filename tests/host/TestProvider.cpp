@@ -3,6 +3,7 @@
 // provider is gone and whatever thread wrote it.
 #include <Application.h>
 #include <IProvider.h>
+#include <KlObject.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -39,7 +40,7 @@ public:
     {
         QString line = QStringLiteral("Invoke %1 %2").arg(index).arg(threadName());
         for (int i = 0; i < args->count; ++i)
-            line += QLatin1Char(' ') + args->values[i].toString();
+            line += QLatin1Char(' ') + text(args->values[i]);
         if (index == 4) {
             // A waiting call from wherever the function runs.
             const QScriptValue answer = application->GetVariable(QStringLiteral("answer"));
@@ -62,6 +63,14 @@ public:
     }
 
 private:
+    // A widget object reaches a provider as its QObject wrapper.
+    static QString text(const QScriptValue &value)
+    {
+        if (auto *object = qobject_cast<KlObject *>(value.toQObject()))
+            return QStringLiteral("object:") + object->path;
+        return value.toString();
+    }
+
     QString threadName() const
     {
         return QThread::currentThread() == qApp->thread() ? QStringLiteral("gui") : QStringLiteral("worker");

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "RectObject.h"
 #include "SensorFolders.h"
 
 class tst_AppInterface : public QObject
@@ -115,6 +116,28 @@ private slots:
         QVERIFY(BoxJournalReader::boxes().isEmpty());
         QCOMPARE(app->Execute("var atGlobal = 5; atGlobal", false).toInt32(), 5);
         QCOMPARE(f.eval("atGlobal").toInt32(), 5);
+    }
+
+    // Plug-ins hold widget objects as their wrappers; scripts see the very
+    // objects they hold, whichever way a value crosses.
+    void widgetObjectsCrossAsTheirWrappers()
+    {
+        HostFixture f;
+        Application *app = f.start();
+        KlObject *pad = newBoundRect(f.engine(), "pad", QRectF(0, 0, 10, 10));
+        f.eval("var seen = []; function echo(o) { return o === pad ? o : null; }"
+               "registerEventHandler(pad, function(o) { seen.push(o === pad); }, 'Shown');");
+        QScriptValue fromWorker;
+        onWorker([&] { fromWorker = app->GetVariable("pad"); });
+        QCOMPARE(fromWorker.toQObject(), pad);
+        QCOMPARE(app->GetVariable("pad").toQObject(), pad);
+        QCOMPARE(app->Execute("pad", false).toQObject(), pad);
+        QCOMPARE(app->CallFunction("echo", {pad->scriptValue}, false).toQObject(), pad);
+        app->SetVariable("copy", pad->scriptValue);
+        QVERIFY(f.eval("copy === pad").toBool());
+        QString shown = QStringLiteral("Shown");
+        app->RaiseEvent(shown, {pad->scriptValue});
+        QCOMPARE(f.eval("seen.join()").toString(), QStringLiteral("true"));
     }
 
     void callOnRemovedObjectReleasesCaller()

@@ -1,4 +1,5 @@
 #include "HostFixture.h"
+#include "RectObject.h"
 #include "../../core/host/ProviderStub.h"
 
 #include <BoxJournalReader.h>
@@ -162,6 +163,17 @@ private slots:
         f.eval(call);
         app->clearCommands();
         QCOMPARE(f.log().filter("Invoke"), QStringList({expected}));
+    }
+
+    void widgetObjectArgumentsAreTheirObjects()
+    {
+        HostFixture f;
+        Application *app = f.startWithNet();
+        KlObject *pad = newBoundRect(ApplicationTestAccess::engine(app), "pad", QRectF(0, 0, 10, 10));
+        newBoundRect(ApplicationTestAccess::engine(app), "knob", QRectF(0, 0, 5, 5), pad);
+        f.eval("net.touch(pad, pad.knob, 'x')");
+        app->clearCommands();
+        QCOMPARE(f.log().filter("Invoke"), QStringList({"net1 Invoke 2 gui object:pad object:pad.knob x"}));
     }
 
     void callsDuringDrainRunOnGuiThread()

@@ -261,7 +261,7 @@ private slots:
         QVERIFY(!pad->parent);
         QCOMPARE(pad->path, QStringLiteral("pad"));
         QCOMPARE(find("pad"), pad);
-        QVERIFY(engine->scriptEngine.globalObject().property("pad").isQObject());
+        QCOMPARE(KlObject::fromScriptValue(engine->scriptEngine.globalObject().property("pad")), pad);
         QCOMPARE(events(pad)->parentBeforeDrag.data(), box);
         // The child keeps its position numbers, now counted from the scene.
         QCOMPARE(pad->GetItem()->pos(), QPointF(30, 30));
@@ -306,7 +306,7 @@ private slots:
         QCOMPARE(pad->GetItem()->pos(), QPointF(40, 50));
         QCOMPARE(find("pad"), namesake);
         QCOMPARE(RenderEngineTestAccess::topLevelObjects(*engine).value("pad"), namesake);
-        QCOMPARE(engine->scriptEngine.globalObject().property("pad").toQObject(), namesake);
+        QCOMPARE(KlObject::fromScriptValue(engine->scriptEngine.globalObject().property("pad")), namesake);
         release(QPointF(50, 60));
         engine->Unload();
         QVERIFY(namesake->markedForDeletion());

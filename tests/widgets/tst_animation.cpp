@@ -451,7 +451,7 @@ private slots:
         QVERIFY(root);
         evaluateLogged(*engine, "var a = held || r.g.a;");
         QPointer<KlAnimation> animation =
-            qobject_cast<KlAnimation *>(engine->scriptEngine.globalObject().property("a").toQObject());
+            qobject_cast<KlAnimation *>(KlObject::fromScriptValue(engine->scriptEngine.globalObject().property("a")));
         QVERIFY(animation);
         QPointer<KlAnimationGraphicsItem> item = itemOf(animation);
         evaluateLogged(*engine, script);

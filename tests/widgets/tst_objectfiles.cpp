@@ -12,6 +12,7 @@
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -535,7 +536,7 @@ private slots:
         QVERIFY(!loose->main);
         QVERIFY(!loose->dragTarget);
         QCOMPARE(loose->children.size(), 1);
-        QVERIFY(engine->scriptEngine.globalObject().property("loose").isQObject());
+        QCOMPARE(KlObject::fromScriptValue(engine->scriptEngine.globalObject().property("loose")), loose);
     }
 
     void loadedObjectsAnswerTaps()
@@ -565,6 +566,67 @@ private slots:
         engine->setHapticOnClick(false);
         tap(QPointF(33, 45));
         QCOMPARE(motor.count("vibrator"), 4);
+    }
+
+    // Large files: every object carries a script; a load before any scene
+    // rectangle exists and ten thousand siblings of one group must finish, and
+    // a large removal must leave the scene answering for what stays.
+    void largeFiles_data()
+    {
+        QTest::addColumn<int>("perGroup");
+        QTest::addColumn<bool>("sceneRect");
+        QTest::newRow("groups of ten, no scene rectangle") << 10 << false;
+        QTest::newRow("ten thousand siblings") << 10000 << true;
+    }
+
+    void largeFiles()
+    {
+        QFETCH(int, perGroup);
+        QFETCH(bool, sceneRect);
+        const int objects = 10000;
+        if (sceneRect)
+            engine->scene.setSceneRect(0, 0, 480, 640);
+        QFile file(appDir.filePath("widgets/large.xml"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QTextStream out(&file);
+        out << "<Root>";
+        for (int made = 0, group = 0; made < objects; ++group) {
+            out << "<Group Id=\"g" << group << "\" X=\"" << group % 20 * 24 << "\"><Script>this.n = " << group
+                << ";</Script>";
+            ++made;
+            for (int child = 0; child < perGroup && made < objects; ++child, ++made)
+                out << "<Image Id=\"i" << child << "\" X=\"" << child % 10 << "\" Image=\"images/red.png\">"
+                    << "<Script>this.n = " << child << "; this.onUnload = function() { ++unloaded; };</Script></Image>";
+            out << "</Group>";
+        }
+        out << "</Root>";
+        out.flush();
+        file.close();
+
+        QVERIFY(engine->Load("widgets/keep.xml", "keep", true, nullptr));
+        KlObject *root = engine->Load("widgets/large.xml", "large", true, nullptr);
+        QVERIFY(root);
+        const int groups = (objects + perGroup) / (perGroup + 1);
+        QCOMPARE(root->children.size(), groups);
+        QCOMPARE(engine->scriptEngine.evaluate("large.g0.i7.n + large.g0.i7.parent.n").toInt32(), 7);
+        QVERIFY(engine->scriptEngine.evaluate("large.g0.i7.root === large && large.g0.main === large").toBool());
+        QCOMPARE(RenderEngineTestAccess::objectsByPath(*engine).size(), objects + 3);
+
+        // Painted once, so the scene's index holds every item before the removal.
+        QImage canvas(480, 640, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&canvas);
+        engine->scene.render(&painter);
+        painter.end();
+
+        engine->scriptEngine.evaluate("var unloaded = 0; unloadObject(large);");
+        QCOMPARE(engine->scriptEngine.evaluate("unloaded").toInt32(), objects - groups);
+        QCOMPARE(RenderEngineTestAccess::objectsByPath(*engine).size(), 2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(engine->scene.itemIndexMethod(), QGraphicsScene::BspTreeIndex);
+        QString kept = QStringLiteral("keep.picture");
+        QCOMPARE(engine->scene.items(QPointF(305, 305)), QList<QGraphicsItem *>{engine->FindObject(kept)->GetItem()});
+        QCOMPARE(engine->scene.items(QPointF(5, 5)), QList<QGraphicsItem *>());
+        QVERIFY(BoxJournalReader::boxes().isEmpty());
     }
 
     void maskGroupAnimation()

@@ -1,0 +1,57 @@
+#ifndef WIDGETSCRIPTCLASS_H
+#define WIDGETSCRIPTCLASS_H
+
+#include <QHash>
+#include <QObject>
+#include <QScriptClass>
+#include <QScriptString>
+#include <QSet>
+
+class KlObject;
+
+// The class of the objects through which scripts see widget objects. The
+// members of the object's class (its properties, slots and signals, plug-in
+// kinds included) are answered by the object's QObject wrapper, the object's
+// data; every other name lives in the script object's own storage. So a
+// write of a name that is no member, or a lookup of a handler that does not
+// exist, never searches the class's methods, as the wrapper does.
+//
+// Plug-ins keep seeing the wrapper (KlObject::scriptValue, provider
+// arguments, the application's results); `toPluginForm` and `toScriptForm`
+// turn one form into the other at those borders.
+class WidgetScriptClass : public QObject, public QScriptClass
+{
+public:
+    // Owned by the script engine, so that it outlives every object of its class.
+    explicit WidgetScriptClass(QScriptEngine *engine);
+
+    QScriptValue newObject(const QScriptValue &wrapper);
+    static bool isWidgetObject(const QScriptValue &value);
+    static QScriptValue wrapperOf(const QScriptValue &value);
+
+    // For an object being deleted: the names scripts gave it go, so that
+    // every later access gives the error of a deleted object, as the wrapper does.
+    static void forgetOwnNames(QScriptValue &object);
+
+    static QScriptValue toPluginForm(const QScriptValue &value);
+    static QScriptValue toScriptForm(const QScriptValue &value);
+
+    QueryFlags queryProperty(const QScriptValue &object, const QScriptString &name, QueryFlags flags,
+                             uint *id) override;
+    QScriptValue property(const QScriptValue &object, const QScriptString &name, uint id) override;
+    void setProperty(QScriptValue &object, const QScriptString &name, uint id, const QScriptValue &value) override;
+    QScriptValue::PropertyFlags propertyFlags(const QScriptValue &object, const QScriptString &name,
+                                              uint id) override;
+    QScriptClassPropertyIterator *newIterator(const QScriptValue &object) override;
+    QScriptValue prototype() const override;
+    QString name() const override;
+
+private:
+    const QSet<QScriptString> &membersOf(const QMetaObject *metaObject);
+
+    QHash<const QMetaObject *, QSet<QScriptString>> members;
+    QScriptValue sharedPrototype;
+    bool ownNamesOnly = false;
+};
+
+#endif
