@@ -93,7 +93,8 @@ Application::Application(AppContainer *container)
     ainstance = this;
     this->container = container;
 
-    for (int type : {1000, 1001, 1002, 1008, 1003, 1005, 1006, 1009})
+    for (int type : {SetVariableEventType, GetVariableEventType, CallGlobalFunctionEventType, ExecuteEventType,
+                     CallFunction2EventType, UnLoadEventType, RaiseEventEventType, FullscreenEventType})
         QEvent::registerEventType(type);
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Application::CleanUp);
