@@ -1,5 +1,6 @@
 #include "DeviceRoot.h"
 #include "KernelObjects.h"
+#include "WideText.h"
 #include "WinBase.h"
 
 #include <cerrno>
@@ -110,7 +111,7 @@ private:
 
 std::string eventPath(LPCWSTR name)
 {
-    return DeviceRoot::folder("events") + "/" + fileNameFor(utf8(name));
+    return DeviceRoot::folder("events") + "/" + fileNameFor(WideText::toUtf8(name));
 }
 
 int openFifo(const std::string &path, bool create)

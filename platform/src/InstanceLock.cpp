@@ -1,7 +1,7 @@
-#include "BoxJournal.h"
 #include "DeviceRoot.h"
 #include "InstanceLock.h"
 #include "KernelObjects.h"
+#include "WideText.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -21,11 +21,9 @@ bool acquire(const std::u16string &programPath, HWND *runningWindow)
 {
     if (runningWindow)
         *runningWindow = 0;
-    std::string name = BoxJournal::toUtf8(programPath);
+    std::string name = WideText::asciiLower(WideText::toUtf8(programPath));
     for (char &c : name) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        else if (c == '\\' || c == '/')
+        if (c == '\\' || c == '/')
             c = '_';
     }
     const std::string path = DeviceRoot::folder("instances") + "/" + fileNameFor(name);

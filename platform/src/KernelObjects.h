@@ -24,7 +24,6 @@ public:
 };
 
 void setLastError(DWORD error);
-std::string utf8(LPCWSTR text);
 // A name made safe as one file-name component.
 std::string fileNameFor(const std::string &name);
 

@@ -1,4 +1,5 @@
 #include "BoxJournal.h"
+#include "WideText.h"
 #include "WinUser.h"
 
 #include <algorithm>
@@ -74,7 +75,7 @@ bool showXBox(const std::u16string &caption, const std::u16string &text)
                       int16_t((screen->height_in_pixels - height) / 2), uint16_t(width), uint16_t(height), 1,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
                       values);
-    const std::string title = BoxJournal::toUtf8(caption);
+    const std::string title = WideText::toUtf8(caption);
     xcb_change_property(x, XCB_PROP_MODE_REPLACE, box, internAtom(x, "_NET_WM_NAME"), internAtom(x, "UTF8_STRING"), 8,
                         uint32_t(title.size()), title.data());
     xcb_change_property(x, XCB_PROP_MODE_REPLACE, box, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, uint32_t(title.size()),
@@ -147,6 +148,6 @@ extern "C" int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT)
     if (showXBox(title, body))
         return IDOK;
     // Without a display no box can be drawn; say it on stderr rather than fail.
-    std::fprintf(stderr, "%s: %s\n", BoxJournal::toUtf8(title).c_str(), BoxJournal::toUtf8(body).c_str());
+    std::fprintf(stderr, "%s: %s\n", WideText::toUtf8(title).c_str(), WideText::toUtf8(body).c_str());
     return IDOK;
 }

@@ -1,9 +1,9 @@
-#include "BoxJournal.h"
 #include "DeviceRoot.h"
 #include "KernelObjects.h"
 #include "PathRules.h"
 #include "ShellLib.h"
 #include "TlHelp32.h"
+#include "WideText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -102,7 +102,7 @@ void fill(const ProcessInfo &info, PROCESSENTRY32W *entry)
     entry->th32ProcessID = info.id;
     entry->th32ParentProcessID = info.parent;
     entry->cntThreads = info.threads;
-    const std::u16string name = BoxJournal::fromUtf8(info.name).substr(0, MAX_PATH - 1);
+    const std::u16string name = WideText::fromUtf8(info.name).substr(0, MAX_PATH - 1);
     std::copy(name.begin(), name.end(), entry->szExeFile);
 }
 
@@ -196,20 +196,20 @@ extern "C" BOOL ShellExecuteEx(SHELLEXECUTEINFO *info)
         setLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const std::string verb = utf8(info->lpVerb);
+    const std::string verb = WideText::toUtf8(info->lpVerb);
     if (!verb.empty() && verb != "open") {
         setLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
-    const std::string file = PathRules::resolve(utf8(info->lpFile));
+    const std::string file = PathRules::resolve(WideText::toUtf8(info->lpFile));
     if (access(file.c_str(), X_OK) != 0) {
         setLastError(ERROR_FILE_NOT_FOUND);
         info->hInstApp = 2; // a value of 32 or less means failure
         return FALSE;
     }
-    std::vector<std::string> arguments = splitArguments(utf8(info->lpParameters));
+    std::vector<std::string> arguments = splitArguments(WideText::toUtf8(info->lpParameters));
     arguments.insert(arguments.begin(), file);
-    const std::string directory = info->lpDirectory ? PathRules::resolve(utf8(info->lpDirectory)) : std::string();
+    const std::string directory = info->lpDirectory ? PathRules::resolve(WideText::toUtf8(info->lpDirectory)) : std::string();
     // Built before the fork: the child of a threaded process may not allocate.
     std::vector<char *> argv;
     for (std::string &argument : arguments)
