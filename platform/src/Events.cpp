@@ -52,8 +52,7 @@ public:
     void set() override
     {
         const uint64_t one = 1;
-        if (write(fd, &one, sizeof one) < 0) {
-        }
+        tolerateFailure(write(fd, &one, sizeof one)); // a full counter reads as set all the same
     }
     void reset() override { take(); }
 
@@ -90,8 +89,7 @@ public:
         if (ioctl(fd, FIONREAD, &pending) == 0 && pending > 0)
             return;
         const char byte = 1;
-        if (write(fd, &byte, 1) < 0) {
-        }
+        tolerateFailure(write(fd, &byte, 1)); // a full FIFO is set already
     }
     void reset() override { take(); }
 

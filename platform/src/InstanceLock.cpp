@@ -34,8 +34,7 @@ bool acquire(const std::u16string &programPath, HWND *runningWindow)
         if (heldLock >= 0)
             close(heldLock);
         heldLock = fd; // held until the process ends
-        if (ftruncate(fd, 0) != 0) {
-        }
+        tolerateFailure(ftruncate(fd, 0)); // setWindow writes the file again
         return true;
     }
     std::string text;
@@ -50,7 +49,8 @@ void setWindow(HWND window)
     if (heldLock < 0)
         return;
     const std::string text = std::to_string(window);
-    if (ftruncate(heldLock, 0) != 0 || pwrite(heldLock, text.data(), text.size(), 0) < 0) {
-    }
+    // Unwritten, a second start finds no window to bring to the front.
+    if (ftruncate(heldLock, 0) == 0)
+        tolerateFailure(pwrite(heldLock, text.data(), text.size(), 0));
 }
 }

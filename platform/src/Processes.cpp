@@ -237,12 +237,11 @@ void buildVectors(Launch &launch)
 {
     close(reportRead);
     signal(SIGPIPE, SIG_DFL);
-    if (!launch.directory.empty() && chdir(launch.directory.c_str()) != 0) {
-    }
+    if (!launch.directory.empty())
+        tolerateFailure(chdir(launch.directory.c_str())); // else it runs in the caller's directory
     execve(launch.file.c_str(), launch.argv.data(), launch.envp.data());
     const int error = errno;
-    if (write(reportWrite, &error, sizeof error) < 0) {
-    }
+    tolerateFailure(write(reportWrite, &error, sizeof error)); // unreported, the failure reads as a start
     _exit(127);
 }
 
