@@ -10,8 +10,8 @@
 #include <QScriptValue>
 #include <QString>
 
-// The types of the requests below. The numbers stay: plug-ins built against
-// earlier headers post these events by number.
+// The types of the requests below. The numbers stay as they are: a plug-in
+// built against earlier headers may post a CallFunctionEvent by number.
 enum ApplicationEventType {
     SetVariableEventType = 1000,
     GetVariableEventType = 1001,
