@@ -1,5 +1,6 @@
 #include "TodayItemState.h"
 
+#include <ProgramMessages.h>
 #include <ShellLib.h>
 #include <TodayItem.h>
 #include <WinUser.h>

@@ -18,13 +18,6 @@ struct TodayItemState {
     static bool busy;
 };
 
-// Messages between the item and the program.
-enum ItemMessage : UINT {
-    ProgramWindowMessage = 0x0400 + 1,
-    ProgramSizeMessage = 0x0400 + 1,
-    FullscreenStateMessage = 0x0400 + 2,
-};
-
 int ComputeAvailableHeight();
 LRESULT RelayoutItem();
 void OnProgramWindowKnown(HWND programWindow);

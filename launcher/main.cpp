@@ -3,6 +3,7 @@
 #include <MessageBoxes.h>
 
 #include <InstanceLock.h>
+#include <ProgramMessages.h>
 #include <WinUser.h>
 
 #include <QApplication>
@@ -12,8 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-const UINT ProgramWindowMessage = WM_USER + 1;
 
 // The start-up code of the phone ran one instance per program path; a second
 // start brings the running instance to the front and ends.

@@ -3,6 +3,7 @@
 #include "ItemWindowWatch.h"
 
 #include <NativeEvent.h>
+#include <ProgramMessages.h>
 #include <ShellLib.h>
 
 #include <QApplication>
@@ -10,9 +11,6 @@
 #include <QWindow>
 
 namespace {
-
-const UINT ProgramSizeMessage = WM_USER + 1;
-const UINT FullscreenStateMessage = WM_USER + 2;
 
 // Qt's requests go out on its own X connection; one round trip makes them
 // done before the platform layer or another process looks at the window.

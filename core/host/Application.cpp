@@ -44,6 +44,39 @@ bool loadTranslation(QTranslator *translator, const QString &name)
                             QLatin1String(""));
 }
 
+// The shell sets APIReady once its services run; start-up goes on after
+// the time limit all the same.
+void waitForApiReady()
+{
+    HANDLE apiReady = OpenEventW(EVENT_ALL_ACCESS, FALSE, u"system/events/notify/APIReady");
+    if (apiReady && WaitForSingleObject(apiReady, kApiReadyTimeoutMs) == WAIT_OBJECT_0) {
+        CloseHandle(apiReady);
+    } else {
+        NKDbgPrintfW(u"Failed to open hWMGREvent %d\n", int(GetLastError()));
+        if (apiReady)
+            CloseHandle(apiReady);
+    }
+}
+
+// The names QSettings files its settings under.
+void setApplicationIdentity()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("HLM"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("kelvanix.org"));
+    QCoreApplication::setApplicationName(QStringLiteral("Kelvanix"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+}
+
+// Qt's own texts in the system's language, when Qt has them.
+void installQtTranslator(QObject *owner)
+{
+    auto *qtTranslator = new QTranslator(owner);
+    if (loadTranslation(qtTranslator, QLatin1String("qt_") + QLocale::system().name()))
+        QCoreApplication::installTranslator(qtTranslator);
+    else
+        delete qtTranslator;
+}
+
 } // namespace
 
 IApplication *IApplication::_instance = nullptr;
@@ -73,7 +106,7 @@ Application::Application(AppContainer *container)
     , outermostWindow(0)
     , itemWindow(0)
     , itemParent(0)
-    , lastUserEvent(1012)
+    , lastUserEvent(FocusChangedEventType + 1)
     , commandThread(nullptr)
     , scriptProxy(nullptr)
     , lastLandscape(false)
@@ -93,7 +126,8 @@ Application::Application(AppContainer *container)
     ainstance = this;
     this->container = container;
 
-    for (int type : {1000, 1001, 1002, 1008, 1003, 1005, 1006, 1009})
+    for (int type : {SetVariableEventType, GetVariableEventType, CallGlobalFunctionEventType, ExecuteEventType,
+                     CallFunction2EventType, UnLoadEventType, RaiseEventEventType, FullscreenEventType})
         QEvent::registerEventType(type);
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Application::CleanUp);
@@ -112,23 +146,35 @@ Application::~Application()
 bool Application::Initialize()
 {
     threadedCommands = true;
-
-    HANDLE apiReady = OpenEventW(EVENT_ALL_ACCESS, FALSE, u"system/events/notify/APIReady");
-    if (apiReady && WaitForSingleObject(apiReady, kApiReadyTimeoutMs) == WAIT_OBJECT_0) {
-        CloseHandle(apiReady);
-    } else {
-        NKDbgPrintfW(u"Failed to open hWMGREvent %d\n", int(GetLastError()));
-        if (apiReady)
-            CloseHandle(apiReady);
-    }
-
+    waitForApiReady();
     powerThread = nullptr;
+    setApplicationIdentity();
+    findHostWindows();
 
-    QCoreApplication::setOrganizationName(QStringLiteral("HLM"));
-    QCoreApplication::setOrganizationDomain(QStringLiteral("kelvanix.org"));
-    QCoreApplication::setApplicationName(QStringLiteral("Kelvanix"));
-    QSettings::setDefaultFormat(QSettings::IniFormat);
+    powerQueue = nullptr;
+    stopEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 
+    setScene(&engine.scene);
+    installQtTranslator(this);
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    setUpView();
+    publishScriptProxy();
+
+    commandThread = new FunctionExecutionThread(this);
+    loadProviders();
+    watchActiveApplication();
+    placeTaskBar();
+
+    active = GetForegroundWindow() == outermostWindow;
+    QCoreApplication::addLibraryPath(engine.getAppPath());
+    initialized = false;
+    return true;
+}
+
+// The item window, the window it sits in and the outermost one; hosted on
+// Today when that is the desktop.
+void Application::findHostWindows()
+{
     const HWND desktop = FindWindowW(kDesktopClass, nullptr);
     itemWindow = GetParent(HWND(container->winId()));
     itemParent = GetParent(itemWindow);
@@ -137,32 +183,27 @@ bool Application::Initialize()
         top = parent;
     hostedOnToday = desktop != 0 && top == desktop;
     outermostWindow = top;
+}
 
-    powerQueue = nullptr;
-    stopEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-
-    setScene(&engine.scene);
-
-    auto *qtTranslator = new QTranslator(this);
-    if (loadTranslation(qtTranslator, QLatin1String("qt_") + QLocale::system().name()))
-        QCoreApplication::installTranslator(qtTranslator);
-    else
-        delete qtTranslator;
-
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-
+void Application::setUpView()
+{
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setRenderHints(QPainter::TextAntialiasing);
+}
 
+void Application::publishScriptProxy()
+{
     scriptProxy = new AppScriptProxy(this);
     const QScriptValue proxy = engine.CreateClass(QStringLiteral("ScriptProxy"), scriptProxy,
                                                   QScriptValue::KeepExistingFlags, QScriptEngine::QtOwnership);
     engine.scriptEngine.globalObject().setProperty(QStringLiteral("isVGA()"), proxy.property(QStringLiteral("isVGA")),
                                                    QScriptValue::KeepExistingFlags);
+}
 
-    commandThread = new FunctionExecutionThread(this);
-
+// The providers that providers.xml names; without the file there are none.
+void Application::loadProviders()
+{
     QFile file(PlatformPath::resolve(RenderEngine::getAppPath() + QLatin1String("providers/providers.xml")));
     if (file.open(QIODevice::ReadOnly)) {
         QXmlInputSource source(&file);
@@ -172,26 +213,25 @@ bool Application::Initialize()
         reader.parse(&source);
         file.close();
     }
+}
 
+void Application::watchActiveApplication()
+{
     activeAppNotification = nullptr;
     RegistryNotifyCallback(HKEY_CURRENT_USER, u"System\\State\\Shell", u"Active Application",
                            OnActiveApplicationChanged, 0, nullptr, &activeAppNotification);
+}
 
+// Moves the task bar off the screen unless the settings keep the tray.
+void Application::placeTaskBar()
+{
     hideTray = QSettings().value(QStringLiteral("main/hideTray"), true).toBool();
-
     taskBar = GetWindow(GetWindow(GetDesktopWindow(), GW_CHILD), GW_CHILD);
     if (taskBar) {
         GetWindowRect(taskBar, &taskBarRect);
         if (hideTray)
             moveTaskBar(GetSystemMetrics(SM_CYSCREEN));
     }
-
-    active = GetForegroundWindow() == outermostWindow;
-
-    QCoreApplication::addLibraryPath(engine.getAppPath());
-
-    initialized = false;
-    return true;
 }
 
 void Application::moveTaskBar(int y)

@@ -3,14 +3,14 @@
 #include "CrossThreadWait.h"
 
 SetVariableEvent::SetVariableEvent(const QString &name, const QScriptValue &value)
-    : QEvent(QEvent::Type(1000))
+    : QEvent(QEvent::Type(SetVariableEventType))
     , name(name)
     , value(value)
 {
 }
 
 GetVariableEvent::GetVariableEvent(const QString &name, QScriptValue *result, bool *pending)
-    : QEvent(QEvent::Type(1001))
+    : QEvent(QEvent::Type(GetVariableEventType))
     , name(name)
     , result(result)
     , pending(pending)
@@ -40,7 +40,7 @@ CallFunctionEvent::~CallFunctionEvent()
 
 CallFunction2Event::CallFunction2Event(const QScriptValue &thisObject, const QScriptValue &function,
                                        const QList<QScriptValue> &args, QScriptValue *result, bool *pending)
-    : QEvent(QEvent::Type(1003))
+    : QEvent(QEvent::Type(CallFunction2EventType))
     , thisObject(thisObject)
     , function(function)
     , args(args)
@@ -55,27 +55,27 @@ CallFunction2Event::~CallFunction2Event()
 }
 
 UnLoadEvent::UnLoadEvent(KlObject *object, bool callOnUnload)
-    : QEvent(QEvent::Type(1005))
+    : QEvent(QEvent::Type(UnLoadEventType))
     , object(object)
     , callOnUnload(callOnUnload)
 {
 }
 
 RaiseEventEvent::RaiseEventEvent(const QString &name, const QList<QScriptValue> &args)
-    : QEvent(QEvent::Type(1006))
+    : QEvent(QEvent::Type(RaiseEventEventType))
     , name(name)
     , args(args)
 {
 }
 
 PowerEvent::PowerEvent(bool on)
-    : QEvent(QEvent::Type(1007))
+    : QEvent(QEvent::Type(PowerEventType))
     , on(on)
 {
 }
 
 ExecuteEvent::ExecuteEvent(const QString &script, QScriptValue *result, bool *pending)
-    : QEvent(QEvent::Type(1008))
+    : QEvent(QEvent::Type(ExecuteEventType))
     , script(script)
     , result(result)
     , pending(pending)
@@ -88,14 +88,14 @@ ExecuteEvent::~ExecuteEvent()
 }
 
 FullscreenEvent::FullscreenEvent(bool on)
-    : QEvent(QEvent::Type(1009))
+    : QEvent(QEvent::Type(FullscreenEventType))
     , on(on)
 {
 }
 
 RegUnregEventHandlerEvent::RegUnregEventHandlerEvent(const QScriptValue &object, const QScriptValue &function,
                                                      const QString &name, bool registerHandler)
-    : QEvent(QEvent::Type(1010))
+    : QEvent(QEvent::Type(RegUnregEventHandlerEventType))
     , object(object)
     , function(function)
     , name(name)
@@ -104,6 +104,6 @@ RegUnregEventHandlerEvent::RegUnregEventHandlerEvent(const QScriptValue &object,
 }
 
 FocusChangedEvent::FocusChangedEvent()
-    : QEvent(QEvent::Type(1011))
+    : QEvent(QEvent::Type(FocusChangedEventType))
 {
 }

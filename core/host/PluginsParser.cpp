@@ -1,6 +1,7 @@
 #include "PluginsParser.h"
 
 #include "Application.h"
+#include "CoreLogging.h"
 #include "IProvider.h"
 #include "MessageBoxes.h"
 #include "PlatformPath.h"
@@ -25,8 +26,10 @@ bool PluginsParser::startElement(const QString &, const QString &, const QString
         if (atts.localName(i) != QLatin1String("File"))
             continue;
         QString path = atts.value(i);
-        if (!path.endsWith(QLatin1String(".dll")))
+        if (!path.endsWith(QLatin1String(".dll"))) {
+            qCDebug(KELVANE_CORE) << "Provider skipped, its file name does not end in .dll:" << path;
             continue;
+        }
         if (!path.startsWith(QLatin1Char('\\')) && !path.startsWith(QLatin1Char('/')))
             path = application->appPath() + QLatin1String("providers/") + path;
         loadPlugin(path);
@@ -48,6 +51,8 @@ void PluginsParser::loadPlugin(QString path)
     // A root object that is not a provider is treated as not loaded.
     IProvider *provider = root ? qobject_cast<IProvider *>(root) : nullptr;
     if (!provider) {
+        qCDebug(KELVANE_CORE) << "Provider not loaded:" << path
+                              << (root ? QStringLiteral("its root object is no IProvider") : loader.errorString());
         const int slash = path.lastIndexOf(QLatin1Char('/'));
         const QString shown = slash < 0 ? path : path.mid(slash + 1);
         MessageBoxes::information(QStringLiteral("Error"),

@@ -106,6 +106,12 @@ protected:
 
 private:
     bool Initialize();
+    void findHostWindows();
+    void setUpView();
+    void publishScriptProxy();
+    void loadProviders();
+    void watchActiveApplication();
+    void placeTaskBar();
     void EndInitialize(QSize size);
     void focusChanged();
     void moveTaskBar(int y);

@@ -10,6 +10,23 @@
 #include <QScriptValue>
 #include <QString>
 
+// The types of the requests below. The numbers stay as they are: a plug-in
+// built against earlier headers may post a CallFunctionEvent by number.
+enum ApplicationEventType {
+    SetVariableEventType = 1000,
+    GetVariableEventType = 1001,
+    CallGlobalFunctionEventType = 1002,
+    CallFunction2EventType = 1003,
+    CallObjectFunctionEventType = 1004,
+    UnLoadEventType = 1005,
+    RaiseEventEventType = 1006,
+    PowerEventType = 1007,
+    ExecuteEventType = 1008,
+    FullscreenEventType = 1009,
+    RegUnregEventHandlerEventType = 1010,
+    FocusChangedEventType = 1011,
+};
+
 // Requests that other threads post to the application. The result and
 // pending pointers point into the frame of a waiting caller; both are null
 // when nobody waits. An event destroyed unanswered releases its caller.
@@ -35,7 +52,7 @@ public:
 class KELVANE_EXPORT CallFunctionEvent : public QEvent
 {
 public:
-    // Type 1002 calls a global function, type 1004 one of the object.
+    // CallGlobalFunctionEventType calls a global function, CallObjectFunctionEventType one of the object.
     CallFunctionEvent(QEvent::Type type, KlObject *object, const QString &name, const QList<QScriptValue> &args,
                       QScriptValue *result, bool *pending);
     ~CallFunctionEvent() override;

@@ -1,5 +1,6 @@
 #include "KlObjectParser.h"
 
+#include "CoreLogging.h"
 #include "KlObject.h"
 #include "KlObjectFactory.h"
 #include "RenderEngine.h"
@@ -180,6 +181,7 @@ void KlObjectParser::startObject(const QString &qName, const QXmlAttributes &att
 
     KlObject *object = KlObjectFactory::Create(qName, engine);
     if (!object) {
+        qCDebug(KELVANE_CORE) << "Unknown element skipped with its content:" << qName;
         skipDepth = depth;
         if (isTarget)
             finished = true;

@@ -20,9 +20,6 @@ KELVANE_PLATFORM_EXPORT bool append(Kind kind, const std::u16string &caption, co
 
 // The line that append writes, without its line break.
 KELVANE_PLATFORM_EXPORT std::string formatLine(Kind kind, const std::u16string &caption, const std::u16string &text);
-
-KELVANE_PLATFORM_EXPORT std::string toUtf8(const std::u16string &text);
-KELVANE_PLATFORM_EXPORT std::u16string fromUtf8(const std::string &text);
 }
 
 #endif

@@ -9,12 +9,12 @@
 // in for the G-sensor service (SensorService).
 #include "SensorService.h"
 
-#include <BoxJournal.h>
 #include <DeviceShell.h>
 #include <Modules.h>
 #include <Pm.h>
 #include <ShellLib.h>
 #include <TodayItem.h>
+#include <WideText.h>
 #include <WinGdi.h>
 #include <WinReg.h>
 
@@ -59,7 +59,7 @@ struct Shell {
 
 std::u16string wide(const std::string &text)
 {
-    return BoxJournal::fromUtf8(text);
+    return WideText::fromUtf8(text);
 }
 
 int sendPower(const std::string &state)

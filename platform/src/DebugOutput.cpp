@@ -1,5 +1,5 @@
-#include "BoxJournal.h"
 #include "WideFormat.h"
+#include "WideText.h"
 #include "WinBase.h"
 
 #include <algorithm>
@@ -13,7 +13,7 @@ extern "C" void NKDbgPrintfW(LPCWSTR format, ...)
     va_start(args, format);
     const std::u16string out = formatWide(format, args);
     va_end(args);
-    std::fputs(BoxJournal::toUtf8(out).c_str(), stderr);
+    std::fputs(WideText::toUtf8(out).c_str(), stderr);
 }
 
 extern "C" int wsprintfW(LPWSTR buffer, LPCWSTR format, ...)

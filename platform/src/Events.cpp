@@ -1,5 +1,6 @@
 #include "DeviceRoot.h"
 #include "KernelObjects.h"
+#include "WideText.h"
 #include "WinBase.h"
 
 #include <cerrno>
@@ -51,8 +52,7 @@ public:
     void set() override
     {
         const uint64_t one = 1;
-        if (write(fd, &one, sizeof one) < 0) {
-        }
+        tolerateFailure(write(fd, &one, sizeof one)); // a full counter reads as set all the same
     }
     void reset() override { take(); }
 
@@ -89,8 +89,7 @@ public:
         if (ioctl(fd, FIONREAD, &pending) == 0 && pending > 0)
             return;
         const char byte = 1;
-        if (write(fd, &byte, 1) < 0) {
-        }
+        tolerateFailure(write(fd, &byte, 1)); // a full FIFO is set already
     }
     void reset() override { take(); }
 
@@ -110,7 +109,7 @@ private:
 
 std::string eventPath(LPCWSTR name)
 {
-    return DeviceRoot::folder("events") + "/" + fileNameFor(utf8(name));
+    return DeviceRoot::folder("events") + "/" + fileNameFor(WideText::toUtf8(name));
 }
 
 int openFifo(const std::string &path, bool create)

@@ -6,10 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
-namespace {
+using XConnection::Reply;
 
-template<typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+namespace {
 
 const int kDefaultWidth = 480;
 const int kDefaultHeight = 640;

@@ -1,7 +1,7 @@
-#include "BoxJournal.h"
 #include "DeviceRoot.h"
 #include "InstanceLock.h"
 #include "KernelObjects.h"
+#include "WideText.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -21,11 +21,9 @@ bool acquire(const std::u16string &programPath, HWND *runningWindow)
 {
     if (runningWindow)
         *runningWindow = 0;
-    std::string name = BoxJournal::toUtf8(programPath);
+    std::string name = WideText::asciiLower(WideText::toUtf8(programPath));
     for (char &c : name) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        else if (c == '\\' || c == '/')
+        if (c == '\\' || c == '/')
             c = '_';
     }
     const std::string path = DeviceRoot::folder("instances") + "/" + fileNameFor(name);
@@ -36,8 +34,7 @@ bool acquire(const std::u16string &programPath, HWND *runningWindow)
         if (heldLock >= 0)
             close(heldLock);
         heldLock = fd; // held until the process ends
-        if (ftruncate(fd, 0) != 0) {
-        }
+        tolerateFailure(ftruncate(fd, 0)); // setWindow writes the file again
         return true;
     }
     std::string text;
@@ -52,7 +49,8 @@ void setWindow(HWND window)
     if (heldLock < 0)
         return;
     const std::string text = std::to_string(window);
-    if (ftruncate(heldLock, 0) != 0 || pwrite(heldLock, text.data(), text.size(), 0) < 0) {
-    }
+    // Unwritten, a second start finds no window to bring to the front.
+    if (ftruncate(heldLock, 0) == 0)
+        tolerateFailure(pwrite(heldLock, text.data(), text.size(), 0));
 }
 }

@@ -1,6 +1,5 @@
 #include "KernelObjects.h"
 
-#include "BoxJournal.h"
 #include "WinBase.h"
 
 #include <cerrno>
@@ -70,11 +69,6 @@ bool KernelObject::remove(HANDLE handle)
 void setLastError(DWORD error)
 {
     lastError = error;
-}
-
-std::string utf8(LPCWSTR text)
-{
-    return text ? BoxJournal::toUtf8(text) : std::string();
 }
 
 std::string fileNameFor(const std::string &name)

@@ -24,7 +24,9 @@ public:
 };
 
 void setLastError(DWORD error);
-std::string utf8(LPCWSTR text);
+// Takes the result of a call whose failure leaves the caller nothing to do;
+// each caller says what its failure leaves.
+inline void tolerateFailure(long) {}
 // A name made safe as one file-name component.
 std::string fileNameFor(const std::string &name);
 

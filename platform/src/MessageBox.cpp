@@ -1,4 +1,5 @@
 #include "BoxJournal.h"
+#include "WideText.h"
 #include "WinUser.h"
 
 #include <algorithm>
@@ -47,87 +48,139 @@ xcb_atom_t internAtom(xcb_connection_t *x, const char *name)
     return atom;
 }
 
-bool showXBox(const std::u16string &caption, const std::u16string &text)
+// Where the parts of a box go: the text's lines decide its size.
+struct BoxGeometry {
+    int width;
+    int height;
+    int buttonX;
+    int buttonY;
+};
+
+BoxGeometry geometryFor(const std::vector<std::string> &lines)
 {
-    const char *display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        return false;
-    xcb_connection_t *x = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(x)) {
-        xcb_disconnect(x);
-        return false;
-    }
-    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
-    const std::vector<std::string> lines = latin1Lines(text);
     size_t longest = 0;
     for (const std::string &line : lines)
         longest = std::max(longest, line.size());
-    const int width = std::max(int(longest) * kCharWidth + 2 * kMargin, kButtonWidth + 2 * kMargin);
-    const int height = int(lines.size()) * kLineHeight + 3 * kMargin + kButtonHeight;
-    const int buttonX = (width - kButtonWidth) / 2;
-    const int buttonY = height - kMargin - kButtonHeight;
+    BoxGeometry geometry;
+    geometry.width = std::max(int(longest) * kCharWidth + 2 * kMargin, kButtonWidth + 2 * kMargin);
+    geometry.height = int(lines.size()) * kLineHeight + 3 * kMargin + kButtonHeight;
+    geometry.buttonX = (geometry.width - kButtonWidth) / 2;
+    geometry.buttonY = geometry.height - kMargin - kButtonHeight;
+    return geometry;
+}
 
+// The atoms of the window manager's request to close the box.
+struct CloseRequest {
+    xcb_atom_t protocols;
+    xcb_atom_t deleteWindow;
+};
+
+// A connection of the box's own; null without a display.
+xcb_connection_t *connectForBox()
+{
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return nullptr;
+    xcb_connection_t *x = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(x)) {
+        xcb_disconnect(x);
+        return nullptr;
+    }
+    return x;
+}
+
+// The box in the middle of the screen, titled with the caption, not yet mapped.
+xcb_window_t createBox(xcb_connection_t *x, xcb_screen_t *screen, const BoxGeometry &geometry,
+                       const std::u16string &caption, const CloseRequest &close)
+{
     const xcb_window_t box = xcb_generate_id(x);
     const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS
                                                         | XCB_EVENT_MASK_KEY_PRESS};
-    xcb_create_window(x, XCB_COPY_FROM_PARENT, box, screen->root, int16_t((screen->width_in_pixels - width) / 2),
-                      int16_t((screen->height_in_pixels - height) / 2), uint16_t(width), uint16_t(height), 1,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
-                      values);
-    const std::string title = BoxJournal::toUtf8(caption);
+    const int left = (screen->width_in_pixels - geometry.width) / 2;
+    const int top = (screen->height_in_pixels - geometry.height) / 2;
+    xcb_create_window(x, XCB_COPY_FROM_PARENT, box, screen->root, int16_t(left), int16_t(top), uint16_t(geometry.width),
+                      uint16_t(geometry.height), 1, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    const std::string title = WideText::toUtf8(caption);
     xcb_change_property(x, XCB_PROP_MODE_REPLACE, box, internAtom(x, "_NET_WM_NAME"), internAtom(x, "UTF8_STRING"), 8,
                         uint32_t(title.size()), title.data());
     xcb_change_property(x, XCB_PROP_MODE_REPLACE, box, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, uint32_t(title.size()),
                         title.data());
-    const xcb_atom_t protocols = internAtom(x, "WM_PROTOCOLS");
-    const xcb_atom_t deleteWindow = internAtom(x, "WM_DELETE_WINDOW");
-    xcb_change_property(x, XCB_PROP_MODE_REPLACE, box, protocols, XCB_ATOM_ATOM, 32, 1, &deleteWindow);
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, box, close.protocols, XCB_ATOM_ATOM, 32, 1, &close.deleteWindow);
+    return box;
+}
 
+// Black text in the core font "fixed" on white.
+xcb_gcontext_t createTextContext(xcb_connection_t *x, xcb_screen_t *screen, xcb_window_t box)
+{
     const xcb_font_t font = xcb_generate_id(x);
     xcb_open_font(x, font, 5, "fixed");
     const xcb_gcontext_t gc = xcb_generate_id(x);
     const uint32_t gcValues[] = {screen->black_pixel, screen->white_pixel, font};
     xcb_create_gc(x, gc, box, XCB_GC_FOREGROUND | XCB_GC_BACKGROUND | XCB_GC_FONT, gcValues);
+    return gc;
+}
+
+void drawBox(xcb_connection_t *x, xcb_window_t box, xcb_gcontext_t gc, const std::vector<std::string> &lines,
+             const BoxGeometry &geometry)
+{
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string &line = lines[i].substr(0, 255);
+        xcb_image_text_8(x, uint8_t(line.size()), box, gc, int16_t(kMargin),
+                         int16_t(kMargin + (int(i) + 1) * kLineHeight - 4), line.c_str());
+    }
+    const xcb_rectangle_t button = {int16_t(geometry.buttonX), int16_t(geometry.buttonY), uint16_t(kButtonWidth),
+                                    uint16_t(kButtonHeight)};
+    xcb_poly_rectangle(x, box, gc, 1, &button);
+    xcb_image_text_8(x, 2, box, gc, int16_t(geometry.buttonX + kButtonWidth / 2 - kCharWidth),
+                     int16_t(geometry.buttonY + kButtonHeight / 2 + 4), "OK");
+    xcb_flush(x);
+}
+
+// A click on OK, any key (Return, Escape or another answers the only button)
+// and the window manager's close answer the box.
+bool answersBox(const xcb_generic_event_t *event, const BoxGeometry &geometry, const CloseRequest &close)
+{
+    switch (event->response_type & 0x7f) {
+    case XCB_BUTTON_PRESS: {
+        const auto *press = reinterpret_cast<const xcb_button_press_event_t *>(event);
+        return press->event_x >= geometry.buttonX && press->event_x < geometry.buttonX + kButtonWidth
+            && press->event_y >= geometry.buttonY && press->event_y < geometry.buttonY + kButtonHeight;
+    }
+    case XCB_KEY_PRESS:
+        return true;
+    case XCB_CLIENT_MESSAGE: {
+        const auto *client = reinterpret_cast<const xcb_client_message_event_t *>(event);
+        return client->type == close.protocols && client->data.data32[0] == close.deleteWindow;
+    }
+    default:
+        return false;
+    }
+}
+
+bool showXBox(const std::u16string &caption, const std::u16string &text)
+{
+    xcb_connection_t *x = connectForBox();
+    if (!x)
+        return false;
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+    const std::vector<std::string> lines = latin1Lines(text);
+    const BoxGeometry geometry = geometryFor(lines);
+    const CloseRequest close = {internAtom(x, "WM_PROTOCOLS"), internAtom(x, "WM_DELETE_WINDOW")};
+    const xcb_window_t box = createBox(x, screen, geometry, caption, close);
+    const xcb_gcontext_t gc = createTextContext(x, screen, box);
     xcb_map_window(x, box);
     xcb_flush(x);
 
-    bool done = false;
-    while (!done) {
+    bool answered = false;
+    while (!answered) {
         xcb_generic_event_t *event = xcb_wait_for_event(x);
         if (!event)
             break;
-        switch (event->response_type & 0x7f) {
-        case XCB_EXPOSE: {
-            for (size_t i = 0; i < lines.size(); ++i) {
-                const std::string &line = lines[i].substr(0, 255);
-                xcb_image_text_8(x, uint8_t(line.size()), box, gc, int16_t(kMargin),
-                                 int16_t(kMargin + (int(i) + 1) * kLineHeight - 4), line.c_str());
-            }
-            const xcb_rectangle_t button = {int16_t(buttonX), int16_t(buttonY), uint16_t(kButtonWidth),
-                                            uint16_t(kButtonHeight)};
-            xcb_poly_rectangle(x, box, gc, 1, &button);
-            xcb_image_text_8(x, 2, box, gc, int16_t(buttonX + kButtonWidth / 2 - kCharWidth),
-                             int16_t(buttonY + kButtonHeight / 2 + 4), "OK");
-            xcb_flush(x);
-            break;
-        }
-        case XCB_BUTTON_PRESS: {
-            const auto *press = reinterpret_cast<const xcb_button_press_event_t *>(event);
-            done = press->event_x >= buttonX && press->event_x < buttonX + kButtonWidth && press->event_y >= buttonY
-                && press->event_y < buttonY + kButtonHeight;
-            break;
-        }
-        case XCB_KEY_PRESS:
-            done = true; // Return, Escape or any other key answers the only button
-            break;
-        case XCB_CLIENT_MESSAGE: {
-            const auto *client = reinterpret_cast<const xcb_client_message_event_t *>(event);
-            done = client->type == protocols && client->data.data32[0] == deleteWindow;
-            break;
-        }
-        default:
-            break;
-        }
+        if ((event->response_type & 0x7f) == XCB_EXPOSE)
+            drawBox(x, box, gc, lines, geometry);
+        else
+            answered = answersBox(event, geometry, close);
         std::free(event);
     }
     xcb_destroy_window(x, box);
@@ -147,6 +200,6 @@ extern "C" int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT)
     if (showXBox(title, body))
         return IDOK;
     // Without a display no box can be drawn; say it on stderr rather than fail.
-    std::fprintf(stderr, "%s: %s\n", BoxJournal::toUtf8(title).c_str(), BoxJournal::toUtf8(body).c_str());
+    std::fprintf(stderr, "%s: %s\n", WideText::toUtf8(title).c_str(), WideText::toUtf8(body).c_str());
     return IDOK;
 }

@@ -1,5 +1,6 @@
 #include "MessageLoop.h"
 
+#include "KernelObjects.h"
 #include "Timers.h"
 #include "WinBase.h"
 #include "XConnection.h"
@@ -93,8 +94,7 @@ void deliver(std::thread::id thread, const MSG &message)
     ThreadQueue &queue = queueOf(thread);
     queue.messages.push_back(message);
     const uint64_t one = 1;
-    if (write(queue.wakeFd, &one, sizeof one) < 0) {
-    }
+    tolerateFailure(write(queue.wakeFd, &one, sizeof one)); // a full counter wakes the loop all the same
 }
 }
 

@@ -2,6 +2,7 @@
 #include "KernelObjects.h"
 #include "Modules.h"
 #include "PathRules.h"
+#include "WideText.h"
 
 #include <dlfcn.h>
 #include <map>
@@ -55,7 +56,7 @@ extern "C" HMODULE LoadLibraryW(LPCWSTR name)
         setLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    void *handle = open(utf8(name));
+    void *handle = open(WideText::toUtf8(name));
     if (!handle) {
         setLastError(ERROR_MOD_NOT_FOUND);
         return 0;
@@ -82,7 +83,7 @@ extern "C" FARPROC GetProcAddressW(HMODULE module, LPCWSTR name)
         setLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    void *symbol = dlsym(it->second, utf8(name).c_str());
+    void *symbol = dlsym(it->second, WideText::toUtf8(name).c_str());
     if (!symbol)
         setLastError(ERROR_PROC_NOT_FOUND);
     return reinterpret_cast<FARPROC>(symbol);

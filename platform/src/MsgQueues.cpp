@@ -3,6 +3,7 @@
 #include "DeviceRoot.h"
 #include "KernelObjects.h"
 #include "MsgQueue.h"
+#include "WideText.h"
 #include "WinBase.h"
 
 #include <atomic>
@@ -98,7 +99,7 @@ extern "C" HANDLE CreateMsgQueue(LPCWSTR name, const MSGQUEUEOPTIONS *options)
         ? long(options->cbMaxMessage)
         : maxSize;
 
-    const std::string posix = posixName(utf8(name));
+    const std::string posix = posixName(WideText::toUtf8(name));
     const int access = (options->bReadAccess ? O_RDONLY : O_WRONLY) | O_NONBLOCK | O_CLOEXEC;
     bool created = true;
     mqd_t queue = mq_open(posix.c_str(), access | O_CREAT | O_EXCL, 0600, &attributes);

@@ -1,9 +1,9 @@
-#include "BoxJournal.h"
 #include "DeviceRoot.h"
 #include "KernelObjects.h"
 #include "PathRules.h"
 #include "ShellLib.h"
 #include "TlHelp32.h"
+#include "WideText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -102,7 +102,7 @@ void fill(const ProcessInfo &info, PROCESSENTRY32W *entry)
     entry->th32ProcessID = info.id;
     entry->th32ParentProcessID = info.parent;
     entry->cntThreads = info.threads;
-    const std::u16string name = BoxJournal::fromUtf8(info.name).substr(0, MAX_PATH - 1);
+    const std::u16string name = WideText::fromUtf8(info.name).substr(0, MAX_PATH - 1);
     std::copy(name.begin(), name.end(), entry->szExeFile);
 }
 
@@ -190,74 +190,117 @@ extern "C" BOOL CloseToolhelp32Snapshot(HANDLE snapshot)
     return CloseHandle(snapshot);
 }
 
-extern "C" BOOL ShellExecuteEx(SHELLEXECUTEINFO *info)
+namespace {
+
+bool acceptsRequest(const SHELLEXECUTEINFO *info)
 {
     if (!info || info->cbSize < sizeof(SHELLEXECUTEINFO) || !info->lpFile) {
         setLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
+        return false;
     }
-    const std::string verb = utf8(info->lpVerb);
+    const std::string verb = WideText::toUtf8(info->lpVerb);
     if (!verb.empty() && verb != "open") {
         setLastError(ERROR_NOT_SUPPORTED);
-        return FALSE;
+        return false;
     }
-    const std::string file = PathRules::resolve(utf8(info->lpFile));
-    if (access(file.c_str(), X_OK) != 0) {
-        setLastError(ERROR_FILE_NOT_FOUND);
-        info->hInstApp = 2; // a value of 32 or less means failure
-        return FALSE;
-    }
-    std::vector<std::string> arguments = splitArguments(utf8(info->lpParameters));
-    arguments.insert(arguments.begin(), file);
-    const std::string directory = info->lpDirectory ? PathRules::resolve(utf8(info->lpDirectory)) : std::string();
-    // Built before the fork: the child of a threaded process may not allocate.
+    return true;
+}
+
+// What ShellExecuteEx starts. The vectors point into the strings and are
+// built before the fork: the child of a threaded process may not allocate.
+struct Launch {
+    std::string file;
+    std::string directory;
+    std::vector<std::string> arguments;
+    std::string rootEntry;
     std::vector<char *> argv;
-    for (std::string &argument : arguments)
-        argv.push_back(&argument[0]);
-    argv.push_back(nullptr);
-    std::string rootEntry = "KELVANE_DEVICE_ROOT=" + DeviceRoot::path();
     std::vector<char *> envp;
+};
+
+// The program's argument vector, and the caller's environment with this
+// device root.
+void buildVectors(Launch &launch)
+{
+    for (std::string &argument : launch.arguments)
+        launch.argv.push_back(&argument[0]);
+    launch.argv.push_back(nullptr);
+    launch.rootEntry = "KELVANE_DEVICE_ROOT=" + DeviceRoot::path();
     for (char **entry = environ; *entry; ++entry) {
         if (std::strncmp(*entry, "KELVANE_DEVICE_ROOT=", 20) != 0)
-            envp.push_back(*entry);
+            launch.envp.push_back(*entry);
     }
-    envp.push_back(&rootEntry[0]);
-    envp.push_back(nullptr);
+    launch.envp.push_back(&launch.rootEntry[0]);
+    launch.envp.push_back(nullptr);
+}
 
-    // The exec failure of the grandchild comes back through a pipe that
-    // closes on a successful exec.
+[[noreturn]] void execGrandchild(const Launch &launch, int reportRead, int reportWrite)
+{
+    close(reportRead);
+    signal(SIGPIPE, SIG_DFL);
+    if (!launch.directory.empty())
+        tolerateFailure(chdir(launch.directory.c_str())); // else it runs in the caller's directory
+    execve(launch.file.c_str(), launch.argv.data(), launch.envp.data());
+    const int error = errno;
+    tolerateFailure(write(reportWrite, &error, sizeof error)); // unreported, the failure reads as a start
+    _exit(127);
+}
+
+enum class LaunchResult { Started, NotExecuted, Failed };
+
+// The program runs as a grandchild in a session of its own, so that nobody
+// has to wait for it. The exec failure of the grandchild comes back through
+// a pipe that closes on a successful exec.
+LaunchResult launchDetached(const Launch &launch)
+{
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
-        return FALSE;
+        return LaunchResult::Failed;
     const pid_t child = fork();
     if (child == 0) {
         setsid();
-        if (fork() == 0) {
-            close(report[0]);
-            signal(SIGPIPE, SIG_DFL);
-            if (!directory.empty() && chdir(directory.c_str()) != 0) {
-            }
-            execve(file.c_str(), argv.data(), envp.data());
-            const int error = errno;
-            if (write(report[1], &error, sizeof error) < 0) {
-            }
-            _exit(127);
-        }
+        if (fork() == 0)
+            execGrandchild(launch, report[0], report[1]);
         _exit(0);
     }
     close(report[1]);
     if (child < 0) {
         close(report[0]);
-        return FALSE;
+        return LaunchResult::Failed;
     }
     waitpid(child, nullptr, 0);
     int error = 0;
     const bool failed = read(report[0], &error, sizeof error) == sizeof error;
     close(report[0]);
-    if (failed) {
+    return failed ? LaunchResult::NotExecuted : LaunchResult::Started;
+}
+
+} // namespace
+
+extern "C" BOOL ShellExecuteEx(SHELLEXECUTEINFO *info)
+{
+    if (!acceptsRequest(info))
+        return FALSE;
+    Launch launch;
+    launch.file = PathRules::resolve(WideText::toUtf8(info->lpFile));
+    if (access(launch.file.c_str(), X_OK) != 0) {
+        setLastError(ERROR_FILE_NOT_FOUND);
+        info->hInstApp = 2; // a value of 32 or less means failure
+        return FALSE;
+    }
+    launch.arguments = splitArguments(WideText::toUtf8(info->lpParameters));
+    launch.arguments.insert(launch.arguments.begin(), launch.file);
+    if (info->lpDirectory)
+        launch.directory = PathRules::resolve(WideText::toUtf8(info->lpDirectory));
+    buildVectors(launch);
+    switch (launchDetached(launch)) {
+    case LaunchResult::Failed:
+        return FALSE;
+    case LaunchResult::NotExecuted:
         setLastError(ERROR_FILE_NOT_FOUND);
         info->hInstApp = 2;
         return FALSE;
+    case LaunchResult::Started:
+        break;
     }
     info->hInstApp = 42;
     info->hProcess = nullptr;

@@ -2,6 +2,7 @@
 
 #include "DeviceRoot.h"
 #include "KernelObjects.h"
+#include "WideText.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,15 +17,6 @@ struct KplRegistryKey {
 };
 
 namespace {
-
-std::string lowerCase(std::string text)
-{
-    for (char &c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return text;
-}
 
 const char *rootName(HKEY root)
 {
@@ -120,13 +112,13 @@ std::string keyFolder(HKEY root, LPCWSTR subKey)
     std::string folder = folderOf(root);
     if (folder.empty())
         return folder;
-    const std::string path = utf8(subKey);
+    const std::string path = WideText::toUtf8(subKey);
     std::string::size_type start = 0;
     while (start <= path.size()) {
         std::string::size_type end = path.find('\\', start);
         if (end == std::string::npos)
             end = path.size();
-        std::string component = lowerCase(path.substr(start, end - start));
+        std::string component = WideText::asciiLower(path.substr(start, end - start));
         if (!component.empty()) {
             // Value files begin with "=", keys never do.
             if (component[0] == '=')
@@ -140,7 +132,7 @@ std::string keyFolder(HKEY root, LPCWSTR subKey)
 
 std::string valueFileName(LPCWSTR valueName)
 {
-    return "=" + fileNameFor(lowerCase(utf8(valueName)));
+    return "=" + fileNameFor(WideText::asciiLower(WideText::toUtf8(valueName)));
 }
 
 bool readValue(const std::string &path, DWORD &type, std::string &data)

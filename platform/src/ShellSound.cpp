@@ -1,6 +1,6 @@
-#include "BoxJournal.h"
 #include "PathRules.h"
 #include "ShellLib.h"
+#include "WideText.h"
 
 #include <alsa/asoundlib.h>
 #include <sndfile.h>
@@ -34,7 +34,7 @@ bool load(LPCWSTR path, Samples &samples)
 {
     if (!path || !*path)
         return false;
-    const std::string name = PathRules::resolve(BoxJournal::toUtf8(path));
+    const std::string name = PathRules::resolve(WideText::toUtf8(path));
     SF_INFO info = {};
     SNDFILE *file = sf_open(name.c_str(), SFM_READ, &info);
     if (!file)

@@ -1,6 +1,6 @@
 #include "WideFormat.h"
 
-#include "BoxJournal.h"
+#include "WideText.h"
 
 #include <cstdio>
 
@@ -20,15 +20,15 @@ std::u16string formatWide(LPCWSTR format, va_list args)
         case u'd':
         case u'i':
             std::snprintf(buffer, sizeof buffer, "%d", va_arg(args, int));
-            out += BoxJournal::fromUtf8(buffer);
+            out += WideText::fromUtf8(buffer);
             break;
         case u'u':
             std::snprintf(buffer, sizeof buffer, "%u", va_arg(args, unsigned));
-            out += BoxJournal::fromUtf8(buffer);
+            out += WideText::fromUtf8(buffer);
             break;
         case u'x':
             std::snprintf(buffer, sizeof buffer, "%x", va_arg(args, unsigned));
-            out += BoxJournal::fromUtf8(buffer);
+            out += WideText::fromUtf8(buffer);
             break;
         case u's': {
             const WCHAR *s = va_arg(args, const WCHAR *);

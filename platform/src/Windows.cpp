@@ -1,6 +1,6 @@
-#include "BoxJournal.h"
 #include "KernelObjects.h"
 #include "LocalWindows.h"
+#include "WideText.h"
 #include "WinBase.h"
 #include "WinGdi.h"
 #include "XConnection.h"
@@ -14,6 +14,7 @@
 // window properties, so that other processes can find and read them.
 
 using XConnection::Atom;
+using XConnection::Reply;
 
 namespace {
 
@@ -23,9 +24,6 @@ const uint32_t kEventMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_N
 
 const uintptr_t kStockObjectBase = 0x200;
 const uintptr_t kSolidBrushFlag = 0x1000000;
-
-template<typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 xcb_connection_t *x()
 {
@@ -168,10 +166,10 @@ extern "C" HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title,
     if (!request(created))
         return 0;
     XConnection::noteSize(window, std::max(width, 1), std::max(height, 1));
-    XConnection::writeText(window, Atom::Class, BoxJournal::toUtf8(className));
+    XConnection::writeText(window, Atom::Class, WideText::toUtf8(className));
     XConnection::writeCardinal(window, Atom::Style, style & ~WS_VISIBLE);
     XConnection::writeCardinal(window, Atom::ExStyle, exStyle);
-    XConnection::writeText(window, Atom::NetWmName, BoxJournal::toUtf8(text(title)));
+    XConnection::writeText(window, Atom::NetWmName, WideText::toUtf8(text(title)));
     LocalWindows::Window record;
     record.proc = windowClass.lpfnWndProc;
     record.thread = std::this_thread::get_id();
@@ -218,8 +216,8 @@ extern "C" HWND FindWindowW(LPCWSTR className, LPCWSTR title)
     const HWND screen = XConnection::deviceScreen();
     if (!screen)
         return 0;
-    const std::string wantedClass = className ? BoxJournal::toUtf8(className) : std::string();
-    const std::string wantedTitle = title ? BoxJournal::toUtf8(title) : std::string();
+    const std::string wantedClass = WideText::toUtf8(className);
+    const std::string wantedTitle = WideText::toUtf8(title);
     // Breadth first, the topmost window of each level first.
     std::deque<HWND> pending = {screen};
     std::vector<HWND> children;
@@ -477,7 +475,7 @@ extern "C" int GetWindowTextW(HWND window, LPWSTR buffer, int size)
 {
     if (!buffer || size <= 0 || !isDeviceWindow(window))
         return 0;
-    const std::u16string title = BoxJournal::fromUtf8(XConnection::readText(window, Atom::NetWmName));
+    const std::u16string title = WideText::fromUtf8(XConnection::readText(window, Atom::NetWmName));
     const int length = std::min(int(title.size()), size - 1);
     std::copy(title.begin(), title.begin() + length, buffer);
     buffer[length] = 0;

@@ -42,7 +42,7 @@ Connection &shared()
         for (int i = 0; i < int(XConnection::Atom::Count); ++i)
             cookies[i] = xcb_intern_atom(opened, 0, uint16_t(std::strlen(kAtomNames[i])), kAtomNames[i]);
         for (int i = 0; i < int(XConnection::Atom::Count); ++i) {
-            std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            XConnection::Reply<xcb_intern_atom_reply_t> reply(
                 xcb_intern_atom_reply(opened, cookies[i], nullptr), &std::free);
             created->atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         }
@@ -50,9 +50,6 @@ Connection &shared()
     }();
     return *connection;
 }
-
-template<typename T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 // The last size decoded for each window: X reports a pure move with the
 // same ConfigureNotify as a resize, and only the resize is a WM_SIZE.

@@ -3,12 +3,18 @@
 
 #include "WinUser.h"
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 #include <xcb/xcb.h>
 
 // The layer's one connection to the X server, and what it keeps there.
 namespace XConnection {
+
+// A reply of the X server, which the asker frees.
+template<typename T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
 // The connection, null without a display.
 xcb_connection_t *connection();

@@ -4,6 +4,7 @@
 
 #include <DeviceShell.h>
 #include <Modules.h>
+#include <ProgramMessages.h>
 #include <ShellLib.h>
 #include <TestClock.h>
 #include <TodayItem.h>
@@ -20,9 +21,6 @@
 
 namespace {
 
-const UINT ProgramWindowMessage = WM_USER + 1;
-const UINT ProgramSizeMessage = WM_USER + 1;
-const UINT FullscreenStateMessage = WM_USER + 2;
 const UINT kMarker = WM_USER + 9;
 const int kTaskBarHeight = 26;
 const int kMenuBarHeight = 36;

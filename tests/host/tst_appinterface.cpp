@@ -148,7 +148,7 @@ private slots:
         QScriptValue result(1);
         bool pending = true;
         QCoreApplication::postEvent(
-            app, new CallFunctionEvent(QEvent::Type(1004), object, "f", {}, &result, &pending));
+            app, new CallFunctionEvent(QEvent::Type(CallObjectFunctionEventType), object, "f", {}, &result, &pending));
         QCoreApplication::postEvent(app, new UnLoadEvent(object, true));
         delete object;
         QCoreApplication::sendPostedEvents(app);

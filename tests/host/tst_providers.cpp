@@ -3,6 +3,7 @@
 #include "../../core/host/ProviderStub.h"
 
 #include <BoxJournalReader.h>
+#include <CoreLogCapture.h>
 #include <IObjectCreator.h>
 #include <IProvider.h>
 #include <KlObjectFactory.h>
@@ -65,6 +66,44 @@ private slots:
         QCOMPARE(boxes[0].caption, QStringLiteral("Error"));
         QCOMPARE(boxes[0].text, "Could not load " + shown);
         // The bad one registers nothing; the next one still loads.
+        QCOMPARE(ApplicationTestAccess::providers(app).keys(), QStringList({"net"}));
+    }
+
+    void skippedPluginIsLoggedWhenAsked_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("category off by default") << false << "missing.dll" << "" << "";
+        QTest::newRow("missing") << true << "missing.dll" << "Provider not loaded:" << "";
+        QTest::newRow("not a provider") << true << "bad.dll" << "Provider not loaded:"
+                                        << "its root object is no IProvider\"";
+        QTest::newRow("no .dll suffix") << true << "bad.so"
+                                        << "Provider skipped, its file name does not end in .dll:" << "\"bad.so\"";
+    }
+    void skippedPluginIsLoggedWhenAsked()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(QString, file);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        HostFixture f;
+        f.install(NOT_A_PROVIDER, "providers/bad.dll");
+        f.install(NOT_A_PROVIDER, "providers/bad.so");
+        f.install(NET_PROVIDER, "providers/good.dll");
+        f.writeList({file, "good.dll"});
+        CoreLogCapture log(enabled);
+        Application *app = f.start();
+
+        const QStringList lines = CoreLogCapture::lines();
+        if (!enabled) {
+            QCOMPARE(lines, QStringList());
+        } else {
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines[0].startsWith(start) && lines[0].contains(file) && lines[0].endsWith(end),
+                     qPrintable(lines[0]));
+        }
         QCOMPARE(ApplicationTestAccess::providers(app).keys(), QStringList({"net"}));
     }
 

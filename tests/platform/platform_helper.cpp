@@ -1,9 +1,9 @@
 // A second process for the platform tests: each command does one thing
 // against the device root it inherits and reports on standard output.
-#include <BoxJournal.h>
 #include <InstanceLock.h>
 #include <MsgQueue.h>
 #include <Pm.h>
+#include <WideText.h>
 #include <WinBase.h>
 #include <WinReg.h>
 #include <WinUser.h>
@@ -18,7 +18,7 @@ namespace {
 
 std::u16string wide(const char *text)
 {
-    return BoxJournal::fromUtf8(text);
+    return WideText::fromUtf8(text);
 }
 
 int createEvent(const char *name)

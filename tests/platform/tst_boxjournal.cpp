@@ -1,6 +1,7 @@
 #include "BoxJournalReader.h"
 
 #include <BoxJournal.h>
+#include <WideText.h>
 #include <WinUser.h>
 
 #include <QtTest>
@@ -50,8 +51,8 @@ private slots:
     void utf8RoundTripsSurrogatePairs()
     {
         const std::u16string text = u"a\U0001F600b";
-        QCOMPARE(BoxJournal::fromUtf8(BoxJournal::toUtf8(text)) == text, true);
-        QCOMPARE(BoxJournal::toUtf8(text), std::string("a\xF0\x9F\x98\x80" "b"));
+        QCOMPARE(WideText::fromUtf8(WideText::toUtf8(text)) == text, true);
+        QCOMPARE(WideText::toUtf8(text), std::string("a\xF0\x9F\x98\x80" "b"));
     }
 };
 

@@ -1,8 +1,8 @@
-#include <BoxJournal.h>
 #include <InstanceLock.h>
 #include <Modules.h>
 #include <ShellLib.h>
 #include <TlHelp32.h>
+#include <WideText.h>
 
 #include <QDir>
 #include <QFile>
@@ -174,7 +174,7 @@ private slots:
     {
         const QString program = "\\Program Files\\Kelvanix\\KVLX.exe";
         HWND running = 99;
-        QVERIFY(InstanceLock::acquire(BoxJournal::fromUtf8(program.toStdString()), &running));
+        QVERIFY(InstanceLock::acquire(WideText::fromUtf8(program.toStdString()), &running));
         QCOMPARE(running, HWND(0));
         InstanceLock::setWindow(4711);
         QProcess second;

@@ -1,4 +1,5 @@
 #include "BoxJournalReader.h"
+#include "CoreLogCapture.h"
 #include "LedFolder.h"
 #include "RenderEngineTestAccess.h"
 
@@ -524,6 +525,28 @@ private slots:
         QVERIFY(!engine->FindObject(path));
         path = QStringLiteral("m.after");
         QCOMPARE(engine->FindObject(path)->GetItem()->pos(), QPointF(0, 0));
+    }
+
+    void unknownElementIsLoggedWhenAsked_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QStringList>("logged");
+        QTest::newRow("category off by default") << false << QStringList();
+        QTest::newRow("category on") << true
+                                     << QStringList{R"(Unknown element skipped with its content: "Gadget")"};
+    }
+    void unknownElementIsLoggedWhenAsked()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(QStringList, logged);
+        CoreLogCapture log(enabled);
+        engine->Load("widgets/unknown.xml", "m", true, nullptr);
+        QCOMPARE(CoreLogCapture::lines(), logged);
+        // The file loads as it does without the log.
+        QString path = QStringLiteral("m.strange");
+        QVERIFY(!engine->FindObject(path));
+        path = QStringLiteral("m.after");
+        QVERIFY(engine->FindObject(path));
     }
 
     void fileWithoutRoot()

@@ -108,12 +108,12 @@ QScriptValue Application::CallFunction(KlObject *object, QString name, QList<QSc
     if (onGuiThread())
         return pluginForm(engine.CallFunction(object, name, scriptForms(args)));
     if (async) {
-        QCoreApplication::postEvent(
-            this, new CallFunctionEvent(QEvent::Type(1004), object, name, args, nullptr, nullptr));
+        QCoreApplication::postEvent(this, new CallFunctionEvent(QEvent::Type(CallObjectFunctionEventType), object, name,
+                                                                args, nullptr, nullptr));
         return QScriptValue();
     }
     return postAndWait<CallFunctionEvent>(this, [this] { return refusesWaitingCalls(); }, [&](QScriptValue *r, bool *p) {
-        return new CallFunctionEvent(QEvent::Type(1004), object, name, args, r, p);
+        return new CallFunctionEvent(QEvent::Type(CallObjectFunctionEventType), object, name, args, r, p);
     });
 }
 
@@ -122,12 +122,12 @@ QScriptValue Application::CallFunction(QString name, QList<QScriptValue> args, b
     if (onGuiThread())
         return pluginForm(engine.CallFunction(name, scriptForms(args)));
     if (async) {
-        QCoreApplication::postEvent(
-            this, new CallFunctionEvent(QEvent::Type(1002), nullptr, name, args, nullptr, nullptr));
+        QCoreApplication::postEvent(this, new CallFunctionEvent(QEvent::Type(CallGlobalFunctionEventType), nullptr, name,
+                                                                args, nullptr, nullptr));
         return QScriptValue();
     }
     return postAndWait<CallFunctionEvent>(this, [this] { return refusesWaitingCalls(); }, [&](QScriptValue *r, bool *p) {
-        return new CallFunctionEvent(QEvent::Type(1002), nullptr, name, args, r, p);
+        return new CallFunctionEvent(QEvent::Type(CallGlobalFunctionEventType), nullptr, name, args, r, p);
     });
 }
 
@@ -368,63 +368,63 @@ void Application::DoGesture(int g)
 void Application::customEvent(QEvent *event)
 {
     switch (int(event->type())) {
-    case 1000: {
+    case SetVariableEventType: {
         auto *e = static_cast<SetVariableEvent *>(event);
         engine.SetVariable(e->name, scriptForm(e->value));
         break;
     }
-    case 1001: {
+    case GetVariableEventType: {
         auto *e = static_cast<GetVariableEvent *>(event);
         const QScriptValue value = pluginForm(engine.GetVariable(e->name));
         CrossThreadWait::answer(e->result, e->pending, value);
         break;
     }
-    case 1002: {
+    case CallGlobalFunctionEventType: {
         auto *e = static_cast<CallFunctionEvent *>(event);
         const QScriptValue value = pluginForm(engine.CallFunction(e->name, scriptForms(e->args)));
         CrossThreadWait::answer(e->result, e->pending, value);
         break;
     }
-    case 1003: {
+    case CallFunction2EventType: {
         auto *e = static_cast<CallFunction2Event *>(event);
         const QScriptValue value =
             pluginForm(engine.CallFunction(scriptForm(e->thisObject), e->function, scriptForms(e->args)));
         CrossThreadWait::answer(e->result, e->pending, value);
         break;
     }
-    case 1004: {
+    case CallObjectFunctionEventType: {
         auto *e = static_cast<CallFunctionEvent *>(event);
         const QScriptValue value =
             e->object ? pluginForm(engine.CallFunction(e->object.data(), e->name, scriptForms(e->args))) : QScriptValue();
         CrossThreadWait::answer(e->result, e->pending, value);
         break;
     }
-    case 1005: {
+    case UnLoadEventType: {
         auto *e = static_cast<UnLoadEvent *>(event);
         if (e->object)
             engine.Remove(e->object.data(), e->callOnUnload);
         break;
     }
-    case 1006: {
+    case RaiseEventEventType: {
         auto *e = static_cast<RaiseEventEvent *>(event);
         engine.RaiseEvent(e->name, scriptForms(e->args));
         break;
     }
-    case 1007: {
+    case PowerEventType: {
         QString name = static_cast<PowerEvent *>(event)->on ? QStringLiteral("PowerOn") : QStringLiteral("PowerOff");
         engine.RaiseEvent(name, QList<QScriptValue>());
         break;
     }
-    case 1008: {
+    case ExecuteEventType: {
         auto *e = static_cast<ExecuteEvent *>(event);
         const QScriptValue value = pluginForm(engine.scriptEngine.evaluate(e->script, QString(), 1));
         CrossThreadWait::answer(e->result, e->pending, value);
         break;
     }
-    case 1009:
+    case FullscreenEventType:
         setFullscreen(static_cast<FullscreenEvent *>(event)->on);
         break;
-    case 1010: {
+    case RegUnregEventHandlerEventType: {
         auto *e = static_cast<RegUnregEventHandlerEvent *>(event);
         if (e->registerHandler)
             engine.registerEventHandler(e->object, e->function, e->name);
@@ -432,7 +432,7 @@ void Application::customEvent(QEvent *event)
             engine.unregisterEventHandler(e->object, e->name);
         break;
     }
-    case 1011:
+    case FocusChangedEventType:
         focusChanged();
         break;
     default:
