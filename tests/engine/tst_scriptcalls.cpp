@@ -18,8 +18,7 @@ private slots:
     void init()
     {
         BoxJournalReader::clear();
-        object = newScriptedObject(*engine, QStringLiteral("widget"));
-        engine->scriptEngine.globalObject().setProperty("widget", object->scriptValue);
+        object = newPublishedObject(*engine, QStringLiteral("widget"));
     }
     void cleanup()
     {

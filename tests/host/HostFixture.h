@@ -108,9 +108,7 @@ public:
     // A widget object published as a script global, to own event handlers.
     QScriptValue widget(const QString &id)
     {
-        KlObject *object = newScriptedObject(engine(), id);
-        engine().scriptEngine.globalObject().setProperty(id, object->scriptValue);
-        return object->scriptValue;
+        return newPublishedObject(engine(), id)->scriptValue;
     }
 
     QStringList log() const
