@@ -3,8 +3,8 @@
 
 #include <AppContainer.h>
 #include <Application.h>
+#include <FunctionExecutionThread.h>
 
-#include "../../core/host/FunctionExecutionThread.h"
 #include "RenderEngineTestAccess.h"
 
 #include <QDir>
