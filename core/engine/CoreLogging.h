@@ -1,5 +1,5 @@
-#ifndef CORELOGGING_H
-#define CORELOGGING_H
+#ifndef KELVANE_CORELOGGING_H
+#define KELVANE_CORELOGGING_H
 
 #include <QLoggingCategory>
 

@@ -1,5 +1,5 @@
-#ifndef HOSTFIXTURE_H
-#define HOSTFIXTURE_H
+#ifndef KELVANE_HOSTFIXTURE_H
+#define KELVANE_HOSTFIXTURE_H
 
 #include <AppContainer.h>
 #include <Application.h>

@@ -1,5 +1,5 @@
-#ifndef HELPERPROCESS_H
-#define HELPERPROCESS_H
+#ifndef KELVANE_HELPERPROCESS_H
+#define KELVANE_HELPERPROCESS_H
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

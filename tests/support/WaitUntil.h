@@ -1,5 +1,5 @@
-#ifndef WAITUNTIL_H
-#define WAITUNTIL_H
+#ifndef KELVANE_WAITUNTIL_H
+#define KELVANE_WAITUNTIL_H
 
 #include <QElapsedTimer>
 #include <QTest>
