@@ -2,59 +2,16 @@
 
 #include "AttributeValues.h"
 #include "KlGraphicEventObjectBase.h"
-#include "KlObjectParser.h"
-#include "KlObjectParserErrorHandler.h"
 #include "RenderEngine.h"
 
-#include <QFile>
 #include <QGraphicsItem>
-#include <QGraphicsScene>
-#include <QXmlSimpleReader>
+#include <QXmlAttributes>
 
 using namespace AttributeValues;
 
 namespace {
 
 const float kNoZ = 2147483648.0f;
-
-// Keeps the scene size of the outermost read for every object it builds.
-class SceneSizeForReading
-{
-public:
-    explicit SceneSizeForReading(const QSizeF *&slot, const QGraphicsScene &scene)
-        : slot(slot)
-        , outermost(!slot)
-    {
-        if (outermost) {
-            size = scene.sceneRect().size();
-            slot = &size;
-        }
-    }
-    ~SceneSizeForReading()
-    {
-        if (outermost)
-            slot = nullptr;
-    }
-
-private:
-    const QSizeF *&slot;
-    const bool outermost;
-    QSizeF size;
-};
-
-KlObject *parse(const QString &fileName, RenderEngine *engine, KlObjectParser &handler, const QSizeF *&sceneSizeSlot)
-{
-    SceneSizeForReading sceneSize(sceneSizeSlot, engine->scene);
-    QXmlSimpleReader reader;
-    QFile file(fileName);
-    QXmlInputSource source(&file);
-    KlObjectParserErrorHandler errors(engine, fileName);
-    reader.setContentHandler(&handler);
-    reader.setErrorHandler(&errors);
-    reader.parse(&source);
-    file.close();
-    return handler.result();
-}
 
 int boundingMode(const QString &value)
 {
@@ -76,25 +33,6 @@ int boundingMode(const QString &value)
 }
 
 } // namespace
-
-KlObject *KlObject::Load(QString &fileName, RenderEngine *engine, QString &id, bool raiseOnLoad, void *userData)
-{
-    return Load(fileName, engine, nullptr, id, raiseOnLoad, userData);
-}
-
-KlObject *KlObject::Load(QString &fileName, RenderEngine *engine, KlObject *parent, QString &id, bool raiseOnLoad,
-                         void *userData)
-{
-    KlObjectParser handler(parent, engine, id, raiseOnLoad, userData);
-    return parse(fileName, engine, handler, engine->readingSceneSize);
-}
-
-KlObject *KlObject::LoadPartial(QString &fileName, RenderEngine *engine, KlObject *parent, QString &id, QString &path,
-                                bool raiseOnLoad, void *userData)
-{
-    KlObjectParser handler(parent, engine, path, id, raiseOnLoad, userData);
-    return parse(fileName, engine, handler, engine->readingSceneSize);
-}
 
 // The object named by a "DragTarget" value; null when there is none.
 static KlObject *dragTargetOf(KlObject *object, const QString &value)
