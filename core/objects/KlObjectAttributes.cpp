@@ -32,10 +32,8 @@ int boundingMode(const QString &value)
     return mode;
 }
 
-} // namespace
-
 // The object named by a "DragTarget" value; null when there is none.
-static KlObject *dragTargetOf(KlObject *object, const QString &value)
+KlObject *dragTargetOf(KlObject *object, const QString &value)
 {
     if (value == QLatin1String("self"))
         return object;
@@ -57,8 +55,9 @@ static KlObject *dragTargetOf(KlObject *object, const QString &value)
     return object->engine->FindObject(path);
 }
 
-bool KlObject::ItemXMLParse(const QXmlAttributes &attributes, KlObject *object, bool ignorePosition, QString id)
-{
+// Where the item stands and how it looks; applied to the item once the
+// object has one.
+struct Placement {
     int x = 0;
     int y = 0;
     float z = kNoZ;
@@ -71,21 +70,10 @@ bool KlObject::ItemXMLParse(const QXmlAttributes &attributes, KlObject *object, 
     float angle = 0;
     bool angleGiven = false;
     bool visible = true;
-    bool centerOnDrag = false;
 
-    RenderEngine *engine = object->engine;
-    const QSizeF sceneSize = engine->readingSceneSize ? *engine->readingSceneSize : engine->scene.sceneRect().size();
-    object->dragBounds = QRectF(QPointF(0, 0), sceneSize);
-    if (!id.isNull())
-        object->id = id;
-
-    for (int i = 0; i < attributes.count(); ++i) {
-        const QString name = attributes.localName(i);
-        const QString value = attributes.value(i);
-        if (name == QLatin1String("Id")) {
-            if (id.isNull())
-                object->id = value;
-        } else if (name == QLatin1String("Z") || name == QLatin1String("ZIndex")) {
+    bool take(const QString &name, const QString &value)
+    {
+        if (name == QLatin1String("Z") || name == QLatin1String("ZIndex")) {
             z = float(toDouble(value));
         } else if (name == QLatin1String("X")) {
             x = toInt(value);
@@ -106,80 +94,141 @@ bool KlObject::ItemXMLParse(const QXmlAttributes &attributes, KlObject *object, 
         } else if (name == QLatin1String("Angle")) {
             angle = float(toDouble(value));
             angleGiven = angle != 0;
-        } else if (name == QLatin1String("ChecksGestures")) {
-            object->checksGestures = toBool(value);
-        } else if (name == QLatin1String("DropKey")) {
-            object->dropKey = value;
-        } else if (name == QLatin1String("DroppableItems")) {
-            object->droppableItems = value;
-            object->acceptsDrop = true;
-        } else if (name == QLatin1String("GestureOnWidth")) {
-            object->gestureOnWidth = qMax(0, toInt(value));
-        } else if (name == QLatin1String("GestureOnHeight")) {
-            object->gestureOnHeight = qMax(0, toInt(value));
-        } else if (name == QLatin1String("AcceptsDrop")) {
-            object->acceptsDrop = toBool(value);
-        } else if (name == QLatin1String("InvokeDropFailed")) {
-            object->invokeDropFailed = toBool(value);
-        } else if (name == QLatin1String("DragTarget")) {
-            object->dragTarget = dragTargetOf(object, value);
-        } else if (name == QLatin1String("DragBoundingMode")) {
-            object->dragBoundingMode = boundingMode(value);
-        } else if (name == QLatin1String("ToFrontOnDrag")) {
-            object->toFrontOnDrag = toBool(value);
-        } else if (name == QLatin1String("TargetDragType") || name == QLatin1String("DragType")) {
-            if (value == QLatin1String("All"))
-                object->dragFlags += All;
-            else if (value == QLatin1String("X"))
-                object->dragFlags += X;
-            else if (value == QLatin1String("Y"))
-                object->dragFlags += Y;
-        } else if (name == QLatin1String("ElasticDragThreshold")) {
-            object->elasticThreshold = toInt(value);
-            object->dragBoundingMode |= Elastic | ApplyToObject;
-        } else if (name == QLatin1String("DragBounds")) {
-            int corners[4];
-            if (integers(value, 4, corners)) {
-                object->dragBounds = QRectF(QPointF(corners[0], corners[1]), QPointF(corners[2], corners[3]));
-                if (object->dragBoundingMode == 0)
-                    object->dragBoundingMode = KeepIn;
-            }
-        } else if (name == QLatin1String("KineticDrag")) {
-            if (toBool(value))
-                object->dragFlags += Kinetic;
-        } else if (name == QLatin1String("MaxKineticVelocity")) {
-            const int velocity = toInt(value);
-            object->maxKineticVelocity = velocity < 0 ? 40 : velocity;
-        } else if (name == QLatin1String("ReparentOnDrop")) {
-            object->reparentOnDrop = toBool(value);
-        } else if (name == QLatin1String("ReparentOnDrag")) {
-            object->reparentOnDrag = toBool(value);
-        } else if (name == QLatin1String("DropBringToFront")) {
-            object->dropBringToFront = toBool(value);
-        } else if (name == QLatin1String("IconizeDrops")) {
-            object->iconizeDrops = toBool(value);
-        } else if (name == QLatin1String("DeIconizeDrops")) {
-            object->deIconizeDrops = toBool(value);
-        } else if (name == QLatin1String("Icon")) {
-            object->iconizeObjectFile = value;
-            object->isIconized = false;
-        } else if (name == QLatin1String("Object")) {
-            object->iconizeObjectFile = value;
-            object->isIconized = true;
-        } else if (name == QLatin1String("IgnoreDragLock")) {
-            object->ignoresDragLock = toBool(value);
-        } else if (name == QLatin1String("CenterOnDrag")) {
-            centerOnDrag = toBool(value);
         } else if (name == QLatin1String("Visible")) {
             visible = toBool(value);
-        } else if (name == QLatin1String("ClickSound")) {
-            // A second "ClickSound" gives back the reference of the first.
-            if (!object->clickSound.isEmpty())
-                engine->resourceManager.RemoveSound(object->clickSound);
-            object->clickSound = value;
-            if (!object->clickSound.isEmpty())
-                engine->resourceManager.GetSound(object->clickSound);
+        } else {
+            return false;
         }
+        return true;
+    }
+};
+
+// How the object drags; false when the name is none of these.
+bool takeDragAttribute(KlObject *object, const QString &name, const QString &value, bool &centerOnDrag)
+{
+    if (name == QLatin1String("DragTarget")) {
+        object->dragTarget = dragTargetOf(object, value);
+    } else if (name == QLatin1String("DragBoundingMode")) {
+        object->dragBoundingMode = boundingMode(value);
+    } else if (name == QLatin1String("ToFrontOnDrag")) {
+        object->toFrontOnDrag = toBool(value);
+    } else if (name == QLatin1String("TargetDragType") || name == QLatin1String("DragType")) {
+        if (value == QLatin1String("All"))
+            object->dragFlags += KlObject::All;
+        else if (value == QLatin1String("X"))
+            object->dragFlags += KlObject::X;
+        else if (value == QLatin1String("Y"))
+            object->dragFlags += KlObject::Y;
+    } else if (name == QLatin1String("ElasticDragThreshold")) {
+        object->elasticThreshold = toInt(value);
+        object->dragBoundingMode |= KlObject::Elastic | KlObject::ApplyToObject;
+    } else if (name == QLatin1String("DragBounds")) {
+        int corners[4];
+        if (integers(value, 4, corners)) {
+            object->dragBounds = QRectF(QPointF(corners[0], corners[1]), QPointF(corners[2], corners[3]));
+            if (object->dragBoundingMode == 0)
+                object->dragBoundingMode = KlObject::KeepIn;
+        }
+    } else if (name == QLatin1String("KineticDrag")) {
+        if (toBool(value))
+            object->dragFlags += KlObject::Kinetic;
+    } else if (name == QLatin1String("MaxKineticVelocity")) {
+        const int velocity = toInt(value);
+        object->maxKineticVelocity = velocity < 0 ? 40 : velocity;
+    } else if (name == QLatin1String("ReparentOnDrag")) {
+        object->reparentOnDrag = toBool(value);
+    } else if (name == QLatin1String("IgnoreDragLock")) {
+        object->ignoresDragLock = toBool(value);
+    } else if (name == QLatin1String("CenterOnDrag")) {
+        centerOnDrag = toBool(value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// What the object does with what is dropped on it; false when the name is
+// none of these.
+bool takeDropAttribute(KlObject *object, const QString &name, const QString &value)
+{
+    if (name == QLatin1String("DropKey")) {
+        object->dropKey = value;
+    } else if (name == QLatin1String("DroppableItems")) {
+        object->droppableItems = value;
+        object->acceptsDrop = true;
+    } else if (name == QLatin1String("AcceptsDrop")) {
+        object->acceptsDrop = toBool(value);
+    } else if (name == QLatin1String("InvokeDropFailed")) {
+        object->invokeDropFailed = toBool(value);
+    } else if (name == QLatin1String("ReparentOnDrop")) {
+        object->reparentOnDrop = toBool(value);
+    } else if (name == QLatin1String("DropBringToFront")) {
+        object->dropBringToFront = toBool(value);
+    } else if (name == QLatin1String("IconizeDrops")) {
+        object->iconizeDrops = toBool(value);
+    } else if (name == QLatin1String("DeIconizeDrops")) {
+        object->deIconizeDrops = toBool(value);
+    } else if (name == QLatin1String("Icon")) {
+        object->iconizeObjectFile = value;
+        object->isIconized = false;
+    } else if (name == QLatin1String("Object")) {
+        object->iconizeObjectFile = value;
+        object->isIconized = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Gestures and the click sound; false when the name is none of these.
+bool takeInputAttribute(KlObject *object, const QString &name, const QString &value)
+{
+    if (name == QLatin1String("ChecksGestures")) {
+        object->checksGestures = toBool(value);
+    } else if (name == QLatin1String("GestureOnWidth")) {
+        object->gestureOnWidth = qMax(0, toInt(value));
+    } else if (name == QLatin1String("GestureOnHeight")) {
+        object->gestureOnHeight = qMax(0, toInt(value));
+    } else if (name == QLatin1String("ClickSound")) {
+        ResourceManager &resources = object->engine->resourceManager;
+        // A second "ClickSound" gives back the reference of the first.
+        if (!object->clickSound.isEmpty())
+            resources.RemoveSound(object->clickSound);
+        object->clickSound = value;
+        if (!object->clickSound.isEmpty())
+            resources.GetSound(object->clickSound);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool KlObject::ItemXMLParse(const QXmlAttributes &attributes, KlObject *object, bool ignorePosition, QString id)
+{
+    Placement placement;
+    bool centerOnDrag = false;
+
+    RenderEngine *engine = object->engine;
+    const QSizeF sceneSize = engine->readingSceneSize ? *engine->readingSceneSize : engine->scene.sceneRect().size();
+    object->dragBounds = QRectF(QPointF(0, 0), sceneSize);
+    if (!id.isNull())
+        object->id = id;
+
+    // Each attribute applies at once, in document order, so a later one
+    // touching the same field wins.
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QString name = attributes.localName(i);
+        const QString value = attributes.value(i);
+        if (name == QLatin1String("Id")) {
+            if (id.isNull())
+                object->id = value;
+            continue;
+        }
+        // Any other name is the kind's own, read in BeginLoadFromXML.
+        placement.take(name, value) || takeDragAttribute(object, name, value, centerOnDrag)
+            || takeDropAttribute(object, name, value) || takeInputAttribute(object, name, value);
     }
 
     if (!engine->IdIsValid(object->id, object->parent))
@@ -196,18 +245,18 @@ bool KlObject::ItemXMLParse(const QXmlAttributes &attributes, KlObject *object, 
 
     if (object->item) {
         if (!ignorePosition) {
-            object->setPos(x, y);
-            if (z != kNoZ)
-                object->setZValue(z);
+            object->setPos(placement.x, placement.y);
+            if (placement.z != kNoZ)
+                object->setZValue(placement.z);
         }
-        if (angleGiven)
-            object->rotate(angle);
-        if (shearGiven)
-            object->shear(shearH, shearV);
-        object->scale(float(scaleX), float(scaleY));
-        if (!visible)
+        if (placement.angleGiven)
+            object->rotate(placement.angle);
+        if (placement.shearGiven)
+            object->shear(placement.shearH, placement.shearV);
+        object->scale(float(placement.scaleX), float(placement.scaleY));
+        if (!placement.visible)
             object->setVisible(false);
-        object->setOpacity(float(opacity));
+        object->setOpacity(float(placement.opacity));
         if (object->acceptsDrop) {
             if (QGraphicsItem *target = object->DropTragetItem())
                 target->setData(0, 1);
