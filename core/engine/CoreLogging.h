@@ -4,7 +4,7 @@
 #include <QLoggingCategory>
 
 // What the engine passes over without a word to the user: unknown elements,
-// plug-ins that do not load. Off unless QT_LOGGING_RULES turns on
+// script files that do not read, plug-ins that do not load. Off unless QT_LOGGING_RULES turns on
 // "kelvane.core.debug".
 Q_DECLARE_LOGGING_CATEGORY(KELVANE_CORE)
 
