@@ -1,5 +1,5 @@
-#ifndef TODAYITEMSTATE_H
-#define TODAYITEMSTATE_H
+#ifndef KELVANE_TODAYITEMSTATE_H
+#define KELVANE_TODAYITEMSTATE_H
 
 #include <WinDefs.h>
 

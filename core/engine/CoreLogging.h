@@ -1,10 +1,10 @@
-#ifndef CORELOGGING_H
-#define CORELOGGING_H
+#ifndef KELVANE_CORELOGGING_H
+#define KELVANE_CORELOGGING_H
 
 #include <QLoggingCategory>
 
 // What the engine passes over without a word to the user: unknown elements,
-// plug-ins that do not load. Off unless QT_LOGGING_RULES turns on
+// script files that do not read, plug-ins that do not load. Off unless QT_LOGGING_RULES turns on
 // "kelvane.core.debug".
 Q_DECLARE_LOGGING_CATEGORY(KELVANE_CORE)
 

@@ -1,5 +1,5 @@
-#ifndef HTCSENSOR_H
-#define HTCSENSOR_H
+#ifndef KELVANE_HTCSENSOR_H
+#define KELVANE_HTCSENSOR_H
 
 #include "ISensor.h"
 

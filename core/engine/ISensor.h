@@ -1,5 +1,5 @@
-#ifndef ISENSOR_H
-#define ISENSOR_H
+#ifndef KELVANE_ISENSOR_H
+#define KELVANE_ISENSOR_H
 
 #include "Orientation.h"
 

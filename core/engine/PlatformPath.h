@@ -1,5 +1,5 @@
-#ifndef PLATFORMPATH_H
-#define PLATFORMPATH_H
+#ifndef KELVANE_PLATFORMPATH_H
+#define KELVANE_PLATFORMPATH_H
 
 #include <QString>
 

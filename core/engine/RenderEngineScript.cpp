@@ -1,5 +1,6 @@
 #include "RenderEngine.h"
 
+#include "CoreLogging.h"
 #include "KlObject.h"
 #include "PlatformPath.h"
 #include "ScriptErrorBox.h"
@@ -53,8 +54,11 @@ bool wrapsDeletedObject(const QScriptValue &value)
 bool readAppFile(const QString &fileName, QString *text)
 {
     QFile file(PlatformPath::resolve(RenderEngine::getAppPath() + fileName));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Users see nothing; the log tells an author which name missed.
+        qCDebug(KELVANE_CORE) << "Script file not read:" << fileName << "at" << file.fileName();
         return false;
+    }
     QTextStream stream(&file);
     *text = stream.readAll();
     return true;

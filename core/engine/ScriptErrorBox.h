@@ -1,5 +1,5 @@
-#ifndef SCRIPTERRORBOX_H
-#define SCRIPTERRORBOX_H
+#ifndef KELVANE_SCRIPTERRORBOX_H
+#define KELVANE_SCRIPTERRORBOX_H
 
 class QScriptEngine;
 

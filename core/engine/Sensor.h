@@ -1,5 +1,5 @@
-#ifndef SENSOR_H
-#define SENSOR_H
+#ifndef KELVANE_SENSOR_H
+#define KELVANE_SENSOR_H
 
 #include "Orientation.h"
 

@@ -1,5 +1,5 @@
-#ifndef VIBRATOR_H
-#define VIBRATOR_H
+#ifndef KELVANE_VIBRATOR_H
+#define KELVANE_VIBRATOR_H
 
 #include <QEvent>
 #include <QMutex>

@@ -1,5 +1,5 @@
-#ifndef WIDGETSCRIPTCLASS_H
-#define WIDGETSCRIPTCLASS_H
+#ifndef KELVANE_WIDGETSCRIPTCLASS_H
+#define KELVANE_WIDGETSCRIPTCLASS_H
 
 #include <QHash>
 #include <QObject>

@@ -1,5 +1,5 @@
-#ifndef XMLNESTING_H
-#define XMLNESTING_H
+#ifndef KELVANE_XMLNESTING_H
+#define KELVANE_XMLNESTING_H
 
 // Qt's XML reader recurses once per element level, so our readers refuse
 // anything nested deeper: far beyond any real file, far below a stack overflow.

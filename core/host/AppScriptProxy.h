@@ -1,5 +1,5 @@
-#ifndef APPSCRIPTPROXY_H
-#define APPSCRIPTPROXY_H
+#ifndef KELVANE_APPSCRIPTPROXY_H
+#define KELVANE_APPSCRIPTPROXY_H
 
 #include <QObject>
 #include <QScriptValue>

@@ -1,5 +1,5 @@
-#ifndef DLLMAIN_H
-#define DLLMAIN_H
+#ifndef KELVANE_DLLMAIN_H
+#define KELVANE_DLLMAIN_H
 
 #include <WinDefs.h>
 

@@ -1,5 +1,5 @@
-#ifndef PWTHREAD_H
-#define PWTHREAD_H
+#ifndef KELVANE_PWTHREAD_H
+#define KELVANE_PWTHREAD_H
 
 #include <WinDefs.h>
 

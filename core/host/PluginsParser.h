@@ -1,5 +1,5 @@
-#ifndef PLUGINSPARSER_H
-#define PLUGINSPARSER_H
+#ifndef KELVANE_PLUGINSPARSER_H
+#define KELVANE_PLUGINSPARSER_H
 
 #include <QList>
 #include <QString>

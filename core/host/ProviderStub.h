@@ -1,5 +1,5 @@
-#ifndef PROVIDERSTUB_H
-#define PROVIDERSTUB_H
+#ifndef KELVANE_PROVIDERSTUB_H
+#define KELVANE_PROVIDERSTUB_H
 
 #include <QString>
 

@@ -1,5 +1,5 @@
-#ifndef THREADEDCOMMAND_H
-#define THREADEDCOMMAND_H
+#ifndef KELVANE_THREADEDCOMMAND_H
+#define KELVANE_THREADEDCOMMAND_H
 
 #include "ProviderCallArgs.h"
 

@@ -1,5 +1,5 @@
-#ifndef APPCONTAINER_H
-#define APPCONTAINER_H
+#ifndef KELVANE_APPCONTAINER_H
+#define KELVANE_APPCONTAINER_H
 
 #include "KelvaneExport.h"
 

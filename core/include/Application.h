@@ -1,5 +1,5 @@
-#ifndef APPLICATION_H
-#define APPLICATION_H
+#ifndef KELVANE_APPLICATION_H
+#define KELVANE_APPLICATION_H
 
 #include "IApplication.h"
 #include "RenderEngine.h"

@@ -1,5 +1,5 @@
-#ifndef APPLICATIONEVENTS_H
-#define APPLICATIONEVENTS_H
+#ifndef KELVANE_APPLICATIONEVENTS_H
+#define KELVANE_APPLICATIONEVENTS_H
 
 #include "KelvaneExport.h"
 #include "KlObject.h"

@@ -1,5 +1,5 @@
-#ifndef GESTUREPARAM_H
-#define GESTUREPARAM_H
+#ifndef KELVANE_GESTUREPARAM_H
+#define KELVANE_GESTUREPARAM_H
 
 #include <QObject>
 

@@ -1,5 +1,5 @@
-#ifndef IAPPLICATION_H
-#define IAPPLICATION_H
+#ifndef KELVANE_IAPPLICATION_H
+#define KELVANE_IAPPLICATION_H
 
 #include "GestureParam.h"
 #include "KelvaneExport.h"

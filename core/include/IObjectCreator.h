@@ -1,5 +1,5 @@
-#ifndef IOBJECTCREATOR_H
-#define IOBJECTCREATOR_H
+#ifndef KELVANE_IOBJECTCREATOR_H
+#define KELVANE_IOBJECTCREATOR_H
 
 #include <QString>
 

@@ -1,5 +1,5 @@
-#ifndef IPROVIDER_H
-#define IPROVIDER_H
+#ifndef KELVANE_IPROVIDER_H
+#define KELVANE_IPROVIDER_H
 
 #include "ProviderCallArgs.h"
 

@@ -1,5 +1,5 @@
-#ifndef KELVANEEXPORT_H
-#define KELVANEEXPORT_H
+#ifndef KELVANE_EXPORT_H
+#define KELVANE_EXPORT_H
 
 #include <QtCore/qglobal.h>
 

@@ -1,5 +1,5 @@
-#ifndef KLANIMATION_H
-#define KLANIMATION_H
+#ifndef KELVANE_KLANIMATION_H
+#define KELVANE_KLANIMATION_H
 
 #include "KlObject.h"
 

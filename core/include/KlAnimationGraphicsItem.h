@@ -1,5 +1,5 @@
-#ifndef KLANIMATIONGRAPHICSITEM_H
-#define KLANIMATIONGRAPHICSITEM_H
+#ifndef KELVANE_KLANIMATIONGRAPHICSITEM_H
+#define KELVANE_KLANIMATIONGRAPHICSITEM_H
 
 #include "KlAnimatedPixmapProvider.h"
 #include "KlGraphicEventItem.h"

@@ -1,5 +1,5 @@
-#ifndef KLGROUP_H
-#define KLGROUP_H
+#ifndef KELVANE_KLGROUP_H
+#define KELVANE_KLGROUP_H
 
 #include "KlObject.h"
 

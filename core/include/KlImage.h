@@ -1,5 +1,5 @@
-#ifndef KLIMAGE_H
-#define KLIMAGE_H
+#ifndef KELVANE_KLIMAGE_H
+#define KELVANE_KLIMAGE_H
 
 #include "KlObject.h"
 

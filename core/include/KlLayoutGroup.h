@@ -1,5 +1,5 @@
-#ifndef KLLAYOUTGROUP_H
-#define KLLAYOUTGROUP_H
+#ifndef KELVANE_KLLAYOUTGROUP_H
+#define KELVANE_KLLAYOUTGROUP_H
 
 #include "KlObject.h"
 

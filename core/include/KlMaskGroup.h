@@ -1,5 +1,5 @@
-#ifndef KLMASKGROUP_H
-#define KLMASKGROUP_H
+#ifndef KELVANE_KLMASKGROUP_H
+#define KELVANE_KLMASKGROUP_H
 
 #include "KlObject.h"
 

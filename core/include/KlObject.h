@@ -1,5 +1,5 @@
-#ifndef KLOBJECT_H
-#define KLOBJECT_H
+#ifndef KELVANE_KLOBJECT_H
+#define KELVANE_KLOBJECT_H
 
 #include "KelvaneExport.h"
 #include "KlObjectTransformation.h"

@@ -1,5 +1,5 @@
-#ifndef KLOBJECTFACTORY_H
-#define KLOBJECTFACTORY_H
+#ifndef KELVANE_KLOBJECTFACTORY_H
+#define KELVANE_KLOBJECTFACTORY_H
 
 #include "KelvaneExport.h"
 

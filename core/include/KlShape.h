@@ -1,5 +1,5 @@
-#ifndef KLSHAPE_H
-#define KLSHAPE_H
+#ifndef KELVANE_KLSHAPE_H
+#define KELVANE_KLSHAPE_H
 
 #include "KlObject.h"
 

@@ -1,5 +1,5 @@
-#ifndef KLSPINGROUP_H
-#define KLSPINGROUP_H
+#ifndef KELVANE_KLSPINGROUP_H
+#define KELVANE_KLSPINGROUP_H
 
 #include "KlObject.h"
 

@@ -1,5 +1,5 @@
-#ifndef KLSPINGROUPITEM_H
-#define KLSPINGROUPITEM_H
+#ifndef KELVANE_KLSPINGROUPITEM_H
+#define KELVANE_KLSPINGROUPITEM_H
 
 #include "KelvaneExport.h"
 

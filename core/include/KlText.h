@@ -1,5 +1,5 @@
-#ifndef KLTEXT_H
-#define KLTEXT_H
+#ifndef KELVANE_KLTEXT_H
+#define KELVANE_KLTEXT_H
 
 #include "KlObject.h"
 

@@ -1,5 +1,5 @@
-#ifndef MESSAGEBOXES_H
-#define MESSAGEBOXES_H
+#ifndef KELVANE_MESSAGEBOXES_H
+#define KELVANE_MESSAGEBOXES_H
 
 #include "KelvaneExport.h"
 

@@ -1,5 +1,5 @@
-#ifndef ORIENTATION_H
-#define ORIENTATION_H
+#ifndef KELVANE_ORIENTATION_H
+#define KELVANE_ORIENTATION_H
 
 #include <QMetaType>
 

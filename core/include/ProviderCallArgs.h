@@ -1,5 +1,5 @@
-#ifndef PROVIDERCALLARGS_H
-#define PROVIDERCALLARGS_H
+#ifndef KELVANE_PROVIDERCALLARGS_H
+#define KELVANE_PROVIDERCALLARGS_H
 
 #include "KelvaneExport.h"
 

@@ -1,5 +1,5 @@
-#ifndef RENDERENGINE_H
-#define RENDERENGINE_H
+#ifndef KELVANE_RENDERENGINE_H
+#define KELVANE_RENDERENGINE_H
 
 #include "KelvaneExport.h"
 #include "Orientation.h"

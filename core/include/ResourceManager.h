@@ -1,5 +1,5 @@
-#ifndef RESOURCEMANAGER_H
-#define RESOURCEMANAGER_H
+#ifndef KELVANE_RESOURCEMANAGER_H
+#define KELVANE_RESOURCEMANAGER_H
 
 #include "KelvaneExport.h"
 

@@ -1,5 +1,5 @@
-#ifndef SOUND_H
-#define SOUND_H
+#ifndef KELVANE_SOUND_H
+#define KELVANE_SOUND_H
 
 #include "KelvaneExport.h"
 

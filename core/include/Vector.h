@@ -1,5 +1,5 @@
-#ifndef VECTOR_H
-#define VECTOR_H
+#ifndef KELVANE_VECTOR_H
+#define KELVANE_VECTOR_H
 
 #include "KelvaneExport.h"
 

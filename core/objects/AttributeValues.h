@@ -1,5 +1,5 @@
-#ifndef ATTRIBUTEVALUES_H
-#define ATTRIBUTEVALUES_H
+#ifndef KELVANE_ATTRIBUTEVALUES_H
+#define KELVANE_ATTRIBUTEVALUES_H
 
 #include <QColor>
 #include <QString>

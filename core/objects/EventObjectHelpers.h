@@ -1,5 +1,5 @@
-#ifndef EVENTOBJECTHELPERS_H
-#define EVENTOBJECTHELPERS_H
+#ifndef KELVANE_EVENTOBJECTHELPERS_H
+#define KELVANE_EVENTOBJECTHELPERS_H
 
 #include "KlGraphicEventObjectBase.h"
 #include "KlObject.h"

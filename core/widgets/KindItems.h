@@ -1,5 +1,5 @@
-#ifndef KINDITEMS_H
-#define KINDITEMS_H
+#ifndef KELVANE_KINDITEMS_H
+#define KELVANE_KINDITEMS_H
 
 #include "KlGraphicEventObjectBase.h"
 #include "KlQGroupGraphicsItem.h"

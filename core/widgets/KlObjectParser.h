@@ -1,5 +1,5 @@
-#ifndef KLOBJECTPARSER_H
-#define KLOBJECTPARSER_H
+#ifndef KELVANE_KLOBJECTPARSER_H
+#define KELVANE_KLOBJECTPARSER_H
 
 #include <QList>
 #include <QString>

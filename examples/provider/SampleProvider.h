@@ -1,5 +1,5 @@
-#ifndef SAMPLEPROVIDER_H
-#define SAMPLEPROVIDER_H
+#ifndef KELVANE_SAMPLEPROVIDER_H
+#define KELVANE_SAMPLEPROVIDER_H
 
 #include <IProvider.h>
 

@@ -1,6 +1,7 @@
 #include "BoxJournalReader.h"
 #include "ForeignClient.h"
 #include "ProgramProcesses.h"
+#include "WaitUntil.h"
 
 #include <DeviceShell.h>
 #include <Modules.h>
@@ -434,10 +435,7 @@ private:
 
     QString startedWith()
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!QFile::exists(argsFile()) && timer.elapsed() < 10000)
-            QTest::qWait(10);
+        waitUntil([this] { return QFile::exists(argsFile()); }, 10000, 10);
         QFile file(argsFile());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }

@@ -1,4 +1,5 @@
 #include "BoxJournalReader.h"
+#include "CoreLogCapture.h"
 #include "RenderEngineTestAccess.h"
 
 #include <QtTest>
@@ -18,8 +19,7 @@ private slots:
     void init()
     {
         BoxJournalReader::clear();
-        object = newScriptedObject(*engine, QStringLiteral("widget"));
-        engine->scriptEngine.globalObject().setProperty("widget", object->scriptValue);
+        object = newPublishedObject(*engine, QStringLiteral("widget"));
     }
     void cleanup()
     {
@@ -79,6 +79,31 @@ private slots:
         RenderEngineTestAccess::CreateFunctionFromFile(*engine, object, "g", "scripts/none.js");
         QVERIFY(BoxJournalReader::boxes().isEmpty());
         QVERIFY(!object->scriptValue.property("g").isValid());
+    }
+
+    void missingScriptFileIsLoggedWhenAsked_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("logged");
+        QTest::newRow("category off by default") << false << 0;
+        QTest::newRow("category on") << true << 2;
+    }
+    void missingScriptFileIsLoggedWhenAsked()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(int, logged);
+        CoreLogCapture log(enabled);
+        RenderEngineTestAccess::ExecuteFromFile(*engine, object, "scripts/none.js");
+        RenderEngineTestAccess::CreateFunctionFromFile(*engine, object, "g", "scripts/none.js");
+        const QString line = QStringLiteral("Script file not read: \"scripts/none.js\" at \"" KELVANE_FIXTURES_DIR
+                                            "/app/scripts/none.js\"");
+        QCOMPARE(CoreLogCapture::lines(), QVector<QString>(logged, line).toList());
+        // Users see what they saw before: no box, no function.
+        QVERIFY(BoxJournalReader::boxes().isEmpty());
+        QVERIFY(!object->scriptValue.property("g").isValid());
+        // A file that reads says nothing.
+        RenderEngineTestAccess::ExecuteFromFile(*engine, object, "scripts/main.js");
+        QCOMPARE(CoreLogCapture::lines().size(), logged);
     }
 
     void createFunctionBuildsTheParameterList_data()

@@ -17,9 +17,7 @@ private slots:
         for (const char *id : {"a", "b", "c"}) {
             auto *object = new RemovableObject(engine);
             object->id = QString::fromLatin1(id);
-            object->scriptValue = engine->scriptEngine.newQObject(object, QScriptEngine::QtOwnership,
-                                                                  QScriptEngine::ExcludeDeleteLater);
-            engine->scriptEngine.globalObject().setProperty(object->id, object->scriptValue);
+            publishObject(*engine, object, QScriptEngine::ExcludeDeleteLater);
             objects.append(object);
         }
     }

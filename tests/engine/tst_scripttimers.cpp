@@ -18,9 +18,7 @@ private slots:
         engine->scriptEngine.evaluate("var log = [];");
         object = new RemovableObject(engine);
         object->id = "widget";
-        object->scriptValue = engine->scriptEngine.newQObject(object, QScriptEngine::QtOwnership,
-                                                              QScriptEngine::ExcludeDeleteLater);
-        engine->scriptEngine.globalObject().setProperty("widget", object->scriptValue);
+        publishObject(*engine, object, QScriptEngine::ExcludeDeleteLater);
     }
     void cleanup()
     {

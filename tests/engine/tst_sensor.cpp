@@ -149,8 +149,7 @@ private slots:
         QCOMPARE(vector.z, 0.0);
 
         // What is no Vector is left alone.
-        KlObject *object = newScriptedObject(*engine, "o");
-        engine->scriptEngine.globalObject().setProperty("o", object->scriptValue);
+        newPublishedObject(*engine, "o");
         const QScriptValue done = eval("getVector(o); getVector({x: 1}); getVector(3); getVector(null); 'done'");
         QCOMPARE(done.toString(), QStringLiteral("done"));
     }
@@ -174,8 +173,7 @@ private slots:
 
     void orientationHandlersNeedARunningSensor()
     {
-        KlObject *object = newScriptedObject(*engine, "o");
-        engine->scriptEngine.globalObject().setProperty("o", object->scriptValue);
+        newPublishedObject(*engine, "o");
         eval("registerOrientationEventHandler(o, function() {})");
         QCOMPARE(RenderEngineTestAccess::handlerCount(*engine), 0);
 

@@ -52,8 +52,7 @@ private slots:
     void vectorReadsAndNoChangeArrives()
     {
         std::unique_ptr<RenderEngine> engine(newTestEngine());
-        KlObject *object = newScriptedObject(*engine, "o");
-        engine->scriptEngine.globalObject().setProperty("o", object->scriptValue);
+        newPublishedObject(*engine, "o");
         Vector vector;
         engine->scriptEngine.globalObject().setProperty("v", engine->scriptEngine.newQObject(&vector));
         evaluateLogged(*engine, "calls = []");

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include "HelperProcess.h"
 #include "RenderEngineTestAccess.h"
 #include "ScriptEval.h"
 #include "SensorFolders.h"
@@ -48,8 +49,7 @@ class tst_SensorNotify : public QObject
 
     void publish(const QString &id)
     {
-        KlObject *object = newScriptedObject(*engine, id);
-        engine->scriptEngine.globalObject().setProperty(id, object->scriptValue);
+        newPublishedObject(*engine, id);
     }
 
 private slots:
@@ -57,16 +57,15 @@ private slots:
     {
         installSensorLibrary(QStringLiteral(SENSOR_LIBRARY));
         makeAccelerometer(1000, 0, 0);
-        shell.start(QStringLiteral(DEVICE_SHELL), QStringList());
-        QVERIFY(shell.waitForReadyRead(10000));
-        QVERIFY(shell.readLine().startsWith("screen "));
+        QVERIFY(shell.start(QStringLiteral(DEVICE_SHELL)));
+        QVERIFY(shell.waitForLine("").startsWith("screen "));
         QCOMPARE(serviceValue(), 0); // its first reading
     }
     void cleanupTestCase()
     {
-        if (shell.state() == QProcess::Running) {
+        if (shell.process.state() == QProcess::Running) {
             runShell({"quit"});
-            QVERIFY(shell.waitForFinished(10000));
+            QVERIFY(shell.process.waitForFinished(10000));
         }
     }
     void init()
@@ -131,7 +130,7 @@ private slots:
     {
         eval("registerOrientationEventHandler(o, function(v) { calls.push(v); })");
         QCOMPARE(runShell({"quit"}), 0);
-        QVERIFY(shell.waitForFinished(10000));
+        QVERIFY(shell.process.waitForFinished(10000));
         QCOMPARE(runShell({"orientation", "1"}), 0);
         QTest::qWait(200);
         QVERIFY(!eval("enableSensors(false)").toBool());
@@ -139,7 +138,7 @@ private slots:
     }
 
 private:
-    QProcess shell;
+    HelperProcess shell;
 };
 
 QTEST_MAIN(tst_SensorNotify)

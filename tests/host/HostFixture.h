@@ -1,10 +1,10 @@
-#ifndef HOSTFIXTURE_H
-#define HOSTFIXTURE_H
+#ifndef KELVANE_HOSTFIXTURE_H
+#define KELVANE_HOSTFIXTURE_H
 
 #include <AppContainer.h>
 #include <Application.h>
+#include <FunctionExecutionThread.h>
 
-#include "../../core/host/FunctionExecutionThread.h"
 #include "RenderEngineTestAccess.h"
 
 #include <QDir>
@@ -108,9 +108,7 @@ public:
     // A widget object published as a script global, to own event handlers.
     QScriptValue widget(const QString &id)
     {
-        KlObject *object = newScriptedObject(engine(), id);
-        engine().scriptEngine.globalObject().setProperty(id, object->scriptValue);
-        return object->scriptValue;
+        return newPublishedObject(engine(), id)->scriptValue;
     }
 
     QStringList log() const

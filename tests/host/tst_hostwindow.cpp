@@ -1,3 +1,4 @@
+#include "HelperProcess.h"
 #include "HostFixture.h"
 
 #include <DeviceShell.h>
@@ -11,58 +12,27 @@
 namespace {
 
 // The item window of another process, as the Today item would have it.
-class ItemProcess
+class ItemProcess : public HelperProcess
 {
 public:
     explicit ItemProcess(const QString &topClass = QStringLiteral("DesktopExplorerWindow"))
     {
-        process.start(ITEM_WINDOW, {topClass});
-        if (!process.waitForStarted() || !waitFor("item "))
+        if (!start(ITEM_WINDOW, {topClass}))
             return;
-        const QStringList words = lines.last().split(' ');
+        const QList<QByteArray> words = waitForLine("item ", 5000).split(' ');
         item = HWND(words.value(1).toULong());
         top = HWND(words.value(2).toULong());
     }
 
-    ~ItemProcess()
-    {
-        process.write("quit\n");
-        if (!process.waitForFinished(5000))
-            process.kill();
-    }
-
     void send(const QByteArray &line)
     {
-        process.write(line + '\n');
-        waitFor("done " + line);
+        HelperProcess::send(line);
+        waitForLine("done " + line, 5000);
     }
 
     // True once a line starting with the prefix has come.
-    bool waitFor(const QString &prefix, int timeoutMs = 5000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < timeoutMs) {
-            if (has(prefix))
-                return true;
-            process.waitForReadyRead(20);
-            QCoreApplication::processEvents();
-            while (process.canReadLine())
-                lines << QString::fromUtf8(process.readLine()).trimmed();
-        }
-        return has(prefix);
-    }
+    bool waitFor(const QByteArray &prefix, int timeoutMs = 5000) { return !waitForLine(prefix, timeoutMs).isEmpty(); }
 
-    bool has(const QString &prefix) const
-    {
-        for (const QString &line : lines)
-            if (line.startsWith(prefix))
-                return true;
-        return false;
-    }
-
-    QProcess process;
-    QStringList lines;
     HWND item = 0;
     HWND top = 0;
 };

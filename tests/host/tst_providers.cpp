@@ -1,12 +1,12 @@
 #include "HostFixture.h"
 #include "RectObject.h"
-#include "../../core/host/ProviderStub.h"
 
 #include <BoxJournalReader.h>
 #include <CoreLogCapture.h>
 #include <IObjectCreator.h>
 #include <IProvider.h>
 #include <KlObjectFactory.h>
+#include <ProviderStub.h>
 
 #include <QThread>
 #include <QtTest>

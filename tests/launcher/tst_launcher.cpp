@@ -1,5 +1,6 @@
 #include "AppDirCopy.h"
 #include "BoxJournalReader.h"
+#include "WaitUntil.h"
 
 #include <DeviceShell.h>
 #include <InstanceLock.h>
@@ -82,15 +83,12 @@ private slots:
         // Asking before the program has embedded itself could take the lock
         // from under a slow start, so wait for its window in the item first.
         HWND running = 0;
-        QElapsedTimer timer;
-        timer.start();
-        while (!running && timer.elapsed() < 20000) {
-            QTest::qWait(50);
+        QVERIFY(waitUntil([&] {
             HWND window = 0;
             if (GetWindow(item, GW_CHILD) && !InstanceLock::acquire(programPath.toStdU16String(), &window))
                 running = window;
-        }
-        QVERIFY(running);
+            return running != 0;
+        }, 20000));
 
         QCOMPARE(runProgram({"-today", QString::number(item), "0"}, 10000), 0);
         QCOMPARE(GetForegroundWindow(), running);

@@ -1,12 +1,13 @@
 #include "AppDirCopy.h"
 #include "BoxJournalReader.h"
 #include "ForeignClient.h"
+#include "HelperProcess.h"
 #include "ProgramProcesses.h"
+#include "WaitUntil.h"
 
 #include <TlHelp32.h>
 #include <WinUser.h>
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -29,19 +30,6 @@ const int kTaskBarHeight = 26;
 bool todayBelowTaskBar()
 {
     return qEnvironmentVariableIsSet("KELVANE_TEST_TODAY_BELOW_TASK_BAR");
-}
-
-template <typename Condition>
-bool waitFor(Condition condition, int timeoutMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QTest::qWait(50);
-    }
-    return true;
 }
 
 QRect rectOf(HWND window)
@@ -83,31 +71,24 @@ private slots:
         QVERIFY(!appDir.isEmpty());
         QVERIFY(putFile(appDir, "widgets/sample.xml", QStringLiteral(FIXTURES "/board.xml")));
         QVERIFY(putFile(appDir, "images/target.png", QStringLiteral(FIXTURES "/images/target.png")));
-        shell.setProgram(QStringLiteral(DEVICE_SHELL));
         QStringList arguments = {"--app-path", appDir, "--today-item", QStringLiteral(TODAY_ITEM_LIBRARY)};
         if (todayBelowTaskBar()) {
             arguments << "--today-below-task-bar";
             QSettings(QSettings::IniFormat, QSettings::UserScope, "HLM", "Kelvanix").setValue("main/hideTray", false);
         }
-        shell.setArguments(arguments);
-        shell.setWorkingDirectory(QStringLiteral(KELVANE_APP_DIR));
-        shell.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        shell.start();
-        QVERIFY(shell.waitForStarted());
-        QVERIFY(waitFor([this] {
-            shell.waitForReadyRead(50);
-            return shell.canReadLine();
-        }));
-        const QByteArray line = shell.readLine().trimmed();
+        shell.process.setWorkingDirectory(QStringLiteral(KELVANE_APP_DIR));
+        shell.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QVERIFY(shell.start(QStringLiteral(DEVICE_SHELL), arguments));
+        const QByteArray line = shell.waitForLine("", 30000);
         QVERIFY2(line.startsWith("screen "), line.constData());
         screen = HWND(line.mid(7).toUInt());
     }
 
     void cleanupTestCase()
     {
-        if (shell.state() != QProcess::NotRunning) {
-            shell.kill();
-            shell.waitForFinished();
+        if (shell.process.state() != QProcess::NotRunning) {
+            shell.process.kill();
+            shell.process.waitForFinished();
         }
     }
 
@@ -115,16 +96,16 @@ private slots:
     {
         today = FindWindowW(u"DesktopExplorerTodayWindow", nullptr);
         QVERIFY(today);
-        QVERIFY(waitFor([this] { return (item = GetWindow(today, GW_CHILD)) != 0; }));
-        QVERIFY(waitFor(programRuns));
-        QVERIFY(waitFor([this] { return (program = GetWindow(item, GW_CHILD)) != 0; }));
+        QVERIFY(waitUntil([this] { return (item = GetWindow(today, GW_CHILD)) != 0; }));
+        QVERIFY(waitUntil(programRuns));
+        QVERIFY(waitUntil([this] { return (program = GetWindow(item, GW_CHILD)) != 0; }));
         QCOMPARE(GetParent(program), item);
         // Holding the task bar below the screen ("main/hideTray"), the
         // program gets the whole screen's size; else the Today window's.
         const int top = todayBelowTaskBar() ? kTaskBarHeight : 0;
         QCOMPARE(rectOf(today).top(), top);
         const QRect wanted(0, top, 480, 640 - top);
-        waitFor([this, wanted] { return rectOf(program) == wanted; });
+        waitUntil([this, wanted] { return rectOf(program) == wanted; });
         QCOMPARE(rectOf(program), wanted);
     }
 
@@ -150,9 +131,9 @@ private slots:
         }
         // The item still lays the program out when the screen turns.
         QCOMPARE(QProcess::execute(QStringLiteral(DEVICE_SHELL), {"turn"}), 0);
-        QVERIFY(waitFor([this] { return rectOf(program).width() == 640; }));
+        QVERIFY(waitUntil([this] { return rectOf(program).width() == 640; }));
         QCOMPARE(QProcess::execute(QStringLiteral(DEVICE_SHELL), {"turn"}), 0);
-        QVERIFY(waitFor([this] { return rectOf(program).width() == 480; }));
+        QVERIFY(waitUntil([this] { return rectOf(program).width() == 480; }));
         QVERIFY(programRuns());
         QVERIFY(IsWindow(program));
     }
@@ -163,7 +144,7 @@ private slots:
         const QPoint origin = rectOf(program).topLeft();
         const QRect caption = kCaption.translated(origin);
         QImage before;
-        QVERIFY(waitFor([&] {
+        QVERIFY(waitUntil([&] {
             before = display->grabWindow(screen).toImage().copy(caption);
             // The caption is drawn in dark grey on the view's white.
             for (int y = 0; y < before.height(); ++y) {
@@ -176,19 +157,19 @@ private slots:
         }));
 
         tap(screen, kTarget + origin);
-        QVERIFY(waitFor([&] { return display->grabWindow(screen).toImage().copy(caption) != before; }, 10000));
+        QVERIFY(waitUntil([&] { return display->grabWindow(screen).toImage().copy(caption) != before; }, 10000));
         QVERIFY(BoxJournalReader::boxes().isEmpty());
     }
 
     void closingTheTodayScreenEndsTheProgram()
     {
         QCOMPARE(QProcess::execute(QStringLiteral(DEVICE_SHELL), {"quit"}), 0);
-        QVERIFY(shell.waitForFinished(10000));
-        QVERIFY(waitFor([] { return !programRuns(); }, 15000));
+        QVERIFY(shell.process.waitForFinished(10000));
+        QVERIFY(waitUntil([] { return !programRuns(); }, 15000));
     }
 
 private:
-    QProcess shell;
+    HelperProcess shell;
     HWND screen = 0;
     HWND today = 0;
     HWND item = 0;

@@ -1,3 +1,5 @@
+#include "HelperProcess.h"
+
 #include <MsgQueue.h>
 #include <Pm.h>
 #include <ShellLib.h>
@@ -43,15 +45,14 @@ private slots:
     {
         // A device without an accelerometer.
         QVERIFY(QDir().mkpath(qEnvironmentVariable("KELVANE_DEVICE_ROOT") + "/iio"));
-        shell.start(shellProgram(), {"--app-path", "/opt/kelvanix", "--today-item", QStringLiteral(TODAY_ITEM)});
-        QVERIFY(shell.waitForReadyRead(10000));
-        QVERIFY(shell.readLine().startsWith("screen "));
+        QVERIFY(shell.start(shellProgram(), {"--app-path", "/opt/kelvanix", "--today-item", QStringLiteral(TODAY_ITEM)}));
+        QVERIFY(shell.waitForLine("").startsWith("screen "));
     }
     void cleanupTestCase()
     {
         QCOMPARE(runShell({"quit"}), 0);
-        QVERIFY(shell.waitForFinished(10000));
-        QCOMPARE(shell.exitCode(), 0);
+        QVERIFY(shell.process.waitForFinished(10000));
+        QCOMPARE(shell.process.exitCode(), 0);
     }
 
     void windowsAreInPlace()
@@ -225,7 +226,7 @@ private slots:
     }
 
 private:
-    QProcess shell;
+    HelperProcess shell;
 };
 
 QTEST_GUILESS_MAIN(tst_DeviceShell)

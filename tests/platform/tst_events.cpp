@@ -1,3 +1,5 @@
+#include "HelperProcess.h"
+
 #include <MsgQueue.h>
 #include <Pm.h>
 #include <WinBase.h>
@@ -35,10 +37,9 @@ private slots:
         QCOMPARE(OpenEventW(EVENT_ALL_ACCESS, FALSE, wide(name)), nullptr);
         QCOMPARE(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
 
-        QProcess creator;
-        creator.start(helper(), {"create-event", name});
-        QVERIFY(creator.waitForReadyRead(10000));
-        QCOMPARE(creator.readLine().trimmed(), QByteArray("0"));
+        HelperProcess creator;
+        QVERIFY(creator.start(helper(), {"create-event", name}));
+        QCOMPARE(creator.waitForLine(""), QByteArray("0"));
 
         HANDLE mine = CreateEventW(nullptr, FALSE, FALSE, wide(name));
         QVERIFY(mine);
@@ -47,15 +48,12 @@ private slots:
         QVERIFY(opened);
         QCOMPARE(WaitForSingleObject(opened, 20), WAIT_TIMEOUT);
 
-        creator.write("set\n");
-        QVERIFY(creator.waitForBytesWritten(10000));
+        QVERIFY(creator.send("set"));
         QCOMPARE(WaitForSingleObject(opened, 10000), WAIT_OBJECT_0);
         // Auto reset: the wait took the state.
         QCOMPARE(WaitForSingleObject(mine, 20), WAIT_TIMEOUT);
 
-        creator.write("quit\n");
-        QVERIFY(creator.waitForBytesWritten(10000));
-        QVERIFY(creator.waitForFinished(10000));
+        QVERIFY(creator.quit(10000));
         CloseHandle(mine);
         CloseHandle(opened);
         // Gone with its last handle.

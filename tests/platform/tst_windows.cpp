@@ -1,4 +1,5 @@
 #include "ForeignClient.h"
+#include "HelperProcess.h"
 
 #include <DeviceShell.h>
 #include <NativeEvent.h>
@@ -13,22 +14,6 @@
 #include <xcb/xcb.h>
 
 namespace {
-
-// A line the helper printed, waiting for it to come.
-QByteArray waitForLine(QProcess &process, const QByteArray &prefix)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 10000) {
-        while (process.canReadLine()) {
-            const QByteArray line = process.readLine().trimmed();
-            if (line.startsWith(prefix))
-                return line;
-        }
-        process.waitForReadyRead(100);
-    }
-    return QByteArray();
-}
 
 const UINT kMarker = WM_USER + 9;
 
@@ -133,8 +118,8 @@ private slots:
         own = CreateWindowExW(0, u"TestWindow", u"Own", WS_VISIBLE, 0, 0, 100, 100, 0, nullptr, 0, nullptr);
         QVERIFY(own);
 
-        helper.start(QStringLiteral(PLATFORM_HELPER), {"windows"});
-        const QList<QByteArray> ids = fields(waitForLine(helper, "windows"));
+        QVERIFY(helper.start(QStringLiteral(PLATFORM_HELPER), {"windows"}));
+        const QList<QByteArray> ids = fields(helper.waitForLine("windows"));
         QCOMPARE(ids.size(), 4);
         top = HWND(ids[1].toUInt());
         first = HWND(ids[2].toUInt());
@@ -142,8 +127,8 @@ private slots:
     }
     void cleanupTestCase()
     {
-        helper.kill();
-        helper.waitForFinished();
+        helper.process.kill();
+        helper.process.waitForFinished();
     }
     void init()
     {
@@ -154,7 +139,7 @@ private slots:
     void postedMessageReachesTheOtherProcess()
     {
         QVERIFY(PostMessageW(first, WM_USER + 1, 1234, -5));
-        QCOMPARE(waitForLine(helper, "msg"), QByteArray("msg " + QByteArray::number(first) + " 1025 1234 -5"));
+        QCOMPARE(helper.waitForLine("msg"), QByteArray("msg " + QByteArray::number(first) + " 1025 1234 -5"));
     }
 
     void messageFromTheOtherProcessReachesOurProcedure()
@@ -284,13 +269,13 @@ private slots:
         QVERIFY(DestroyWindow(top));
         QSet<QByteArray> destroyed;
         for (int i = 0; i < 3; ++i)
-            destroyed << waitForLine(helper, "msg");
+            destroyed << helper.waitForLine("msg");
         QCOMPARE(destroyed,
                  (QSet<QByteArray>{"msg " + QByteArray::number(top) + " 2 0 0",
                                    "msg " + QByteArray::number(first) + " 2 0 0",
                                    "msg " + QByteArray::number(second) + " 2 0 0"}));
-        QVERIFY(helper.waitForFinished(10000));
-        QCOMPARE(helper.exitCode(), 0);
+        QVERIFY(helper.process.waitForFinished(10000));
+        QCOMPARE(helper.process.exitCode(), 0);
         QVERIFY(!IsWindow(first));
         // Posting to a window that has gone fails; it does not end the process.
         QVERIFY(!PostMessageW(first, WM_USER + 1, 0, 0));
@@ -456,7 +441,7 @@ private:
     HWND top = 0;
     HWND first = 0;
     HWND second = 0;
-    QProcess helper;
+    HelperProcess helper;
 };
 
 QTEST_MAIN(tst_Windows)

@@ -1,5 +1,5 @@
-#ifndef APPDIRCOPY_H
-#define APPDIRCOPY_H
+#ifndef KELVANE_APPDIRCOPY_H
+#define KELVANE_APPDIRCOPY_H
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#ifndef BOXJOURNALREADER_H
-#define BOXJOURNALREADER_H
+#ifndef KELVANE_BOXJOURNALREADER_H
+#define KELVANE_BOXJOURNALREADER_H
 
 #include <QList>
 #include <QString>

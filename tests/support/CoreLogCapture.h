@@ -1,5 +1,5 @@
-#ifndef CORELOGCAPTURE_H
-#define CORELOGCAPTURE_H
+#ifndef KELVANE_CORELOGCAPTURE_H
+#define KELVANE_CORELOGCAPTURE_H
 
 #include <QLoggingCategory>
 #include <QStringList>

@@ -1,5 +1,5 @@
-#ifndef EVENTCOUNTER_H
-#define EVENTCOUNTER_H
+#ifndef KELVANE_EVENTCOUNTER_H
+#define KELVANE_EVENTCOUNTER_H
 
 #include <QEvent>
 #include <QObject>

@@ -1,5 +1,5 @@
-#ifndef FOREIGNCLIENT_H
-#define FOREIGNCLIENT_H
+#ifndef KELVANE_FOREIGNCLIENT_H
+#define KELVANE_FOREIGNCLIENT_H
 
 #include <xcb/xcb.h>
 

@@ -1,5 +1,5 @@
-#ifndef LEDFOLDER_H
-#define LEDFOLDER_H
+#ifndef KELVANE_LEDFOLDER_H
+#define KELVANE_LEDFOLDER_H
 
 #include <QDir>
 #include <QFile>

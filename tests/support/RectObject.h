@@ -1,5 +1,5 @@
-#ifndef RECTOBJECT_H
-#define RECTOBJECT_H
+#ifndef KELVANE_RECTOBJECT_H
+#define KELVANE_RECTOBJECT_H
 
 #include "RenderEngineTestAccess.h"
 

@@ -1,5 +1,5 @@
-#ifndef RENDERENGINETESTACCESS_H
-#define RENDERENGINETESTACCESS_H
+#ifndef KELVANE_RENDERENGINETESTACCESS_H
+#define KELVANE_RENDERENGINETESTACCESS_H
 
 #include <KlObject.h>
 #include <RenderEngine.h>
@@ -59,13 +59,36 @@ inline RenderEngine *newTestEngine()
     return new RenderEngine();
 }
 
+// Gives the object its script value, as binding does.
+inline void giveScriptValue(RenderEngine &engine, KlObject *object,
+                            QScriptEngine::QObjectWrapOptions options = QScriptEngine::ExcludeChildObjects)
+{
+    object->scriptValue = engine.scriptEngine.newQObject(object, QScriptEngine::QtOwnership, options);
+}
+
+// Gives the object its script value and makes it a global named by its id.
+// A test whose scripts must not delete the object hides deleteLater from them.
+inline void publishObject(RenderEngine &engine, KlObject *object,
+                          QScriptEngine::QObjectWrapOptions options = QScriptEngine::ExcludeChildObjects)
+{
+    giveScriptValue(engine, object, options);
+    engine.scriptEngine.globalObject().setProperty(object->id, object->scriptValue);
+}
+
 // A widget object with its script value, as binding gives it one.
 inline KlObject *newScriptedObject(RenderEngine &engine, const QString &id)
 {
     auto *object = new KlObject(&engine);
     object->id = id;
-    object->scriptValue = engine.scriptEngine.newQObject(object, QScriptEngine::QtOwnership,
-                                                         QScriptEngine::ExcludeChildObjects);
+    giveScriptValue(engine, object);
+    return object;
+}
+
+// The same, published to scripts as a global named by its id.
+inline KlObject *newPublishedObject(RenderEngine &engine, const QString &id)
+{
+    KlObject *object = newScriptedObject(engine, id);
+    engine.scriptEngine.globalObject().setProperty(id, object->scriptValue);
     return object;
 }
 

@@ -1,5 +1,5 @@
-#ifndef SCENEFIXTURE_H
-#define SCENEFIXTURE_H
+#ifndef KELVANE_SCENEFIXTURE_H
+#define KELVANE_SCENEFIXTURE_H
 
 #include <KlObject.h>
 #include <RenderEngine.h>

@@ -1,5 +1,5 @@
-#ifndef SCRIPTEVAL_H
-#define SCRIPTEVAL_H
+#ifndef KELVANE_SCRIPTEVAL_H
+#define KELVANE_SCRIPTEVAL_H
 
 #include <RenderEngine.h>
 

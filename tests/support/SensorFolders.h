@@ -1,5 +1,5 @@
-#ifndef SENSORFOLDERS_H
-#define SENSORFOLDERS_H
+#ifndef KELVANE_SENSORFOLDERS_H
+#define KELVANE_SENSORFOLDERS_H
 
 #include <QDir>
 #include <QFile>

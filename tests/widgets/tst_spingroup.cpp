@@ -1,4 +1,4 @@
-#include "../objects/DragFixture.h"
+#include "DragFixture.h"
 
 #include <KlSpinGroup.h>
 #include <TestClock.h>

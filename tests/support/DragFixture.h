@@ -1,5 +1,5 @@
-#ifndef DRAGFIXTURE_H
-#define DRAGFIXTURE_H
+#ifndef KELVANE_DRAGFIXTURE_H
+#define KELVANE_DRAGFIXTURE_H
 
 #include "BoxJournalReader.h"
 #include "EventCounter.h"

@@ -1,0 +1,71 @@
+#include "KlObject.h"
+
+#include "KlObjectParser.h"
+#include "KlObjectParserErrorHandler.h"
+#include "RenderEngine.h"
+
+#include <QFile>
+#include <QGraphicsScene>
+#include <QXmlSimpleReader>
+
+namespace {
+
+// Keeps the scene size of the outermost read for every object it builds.
+class SceneSizeForReading
+{
+public:
+    explicit SceneSizeForReading(const QSizeF *&slot, const QGraphicsScene &scene)
+        : slot(slot)
+        , outermost(!slot)
+    {
+        if (outermost) {
+            size = scene.sceneRect().size();
+            slot = &size;
+        }
+    }
+    ~SceneSizeForReading()
+    {
+        if (outermost)
+            slot = nullptr;
+    }
+
+private:
+    const QSizeF *&slot;
+    const bool outermost;
+    QSizeF size;
+};
+
+KlObject *parse(const QString &fileName, RenderEngine *engine, KlObjectParser &handler, const QSizeF *&sceneSizeSlot)
+{
+    SceneSizeForReading sceneSize(sceneSizeSlot, engine->scene);
+    QXmlSimpleReader reader;
+    QFile file(fileName);
+    QXmlInputSource source(&file);
+    KlObjectParserErrorHandler errors(engine, fileName);
+    reader.setContentHandler(&handler);
+    reader.setErrorHandler(&errors);
+    reader.parse(&source);
+    file.close();
+    return handler.result();
+}
+
+} // namespace
+
+KlObject *KlObject::Load(QString &fileName, RenderEngine *engine, QString &id, bool raiseOnLoad, void *userData)
+{
+    return Load(fileName, engine, nullptr, id, raiseOnLoad, userData);
+}
+
+KlObject *KlObject::Load(QString &fileName, RenderEngine *engine, KlObject *parent, QString &id, bool raiseOnLoad,
+                         void *userData)
+{
+    KlObjectParser handler(parent, engine, id, raiseOnLoad, userData);
+    return parse(fileName, engine, handler, engine->readingSceneSize);
+}
+
+KlObject *KlObject::LoadPartial(QString &fileName, RenderEngine *engine, KlObject *parent, QString &id, QString &path,
+                                bool raiseOnLoad, void *userData)
+{
+    KlObjectParser handler(parent, engine, path, id, raiseOnLoad, userData);
+    return parse(fileName, engine, handler, engine->readingSceneSize);
+}
