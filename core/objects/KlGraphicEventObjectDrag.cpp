@@ -284,8 +284,7 @@ void KlGraphicEventObjectBase::putBackIntoContainer()
     KlObject *container = parentBeforeDrag;
     RenderEngine *engine = owner ? owner->engine.data() : nullptr;
     // An object on its way out (its removal ends the drag) is not filed again.
-    if (isGone(container) || !container->reparentOnDrag || isGone(owner) || !engine
-        || engine->beingRemoved.contains(owner))
+    if (isGone(container) || !container->reparentOnDrag || !engine || engine->RemovalBegun(owner))
         return;
     engine->Reparent(owner, container);
     engine->BringToFront(owner);

@@ -93,7 +93,7 @@ KlObject *KlLayoutGroup::lastItem() const
 // Remove takes the children out before the group itself: nothing is refitted then.
 bool KlLayoutGroup::beingRemoved()
 {
-    return markedForDeletion() || !engine || engine->beingRemoved.contains(this);
+    return !engine || engine->RemovalBegun(this);
 }
 
 void KlLayoutGroup::placeAcross(KlObject *c)

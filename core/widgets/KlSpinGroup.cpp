@@ -232,7 +232,7 @@ void KlSpinGroup::ChildRemoved(KlObject *child)
     if (KlSpinGroupItem *record = recordOf(child))
         removeRecord(record);
     // Remove takes the children out before the group itself.
-    if (markedForDeletion() || !engine || engine->beingRemoved.contains(this))
+    if (!engine || engine->RemovalBegun(this))
         return;
     Layout();
     if (eventItem)
