@@ -137,10 +137,11 @@ KlObject *RenderEngine::Load(QString file, QString id, bool raiseOnLoad, void *u
 QScriptValue RenderEngine::loadObject(QString fileName, QScriptValue parent, QString Id)
 {
     KlObject *result = nullptr;
+    KlObject *parentObject = KlObject::fromScriptValue(parent);
     if (parent.isNull())
         result = Load(fileName, Id, true, nullptr);
-    else if (parent.isQObject() || KlObject::fromScriptValue(parent))
-        result = Load(fileName, KlObject::fromScriptValue(parent), Id, true, nullptr);
+    else if (parentObject || parent.isQObject())
+        result = Load(fileName, parentObject, Id, true, nullptr);
     else
         return QScriptValue(QScriptValue::NullValue);
     return result ? result->scriptHandle() : QScriptValue(QScriptValue::NullValue);

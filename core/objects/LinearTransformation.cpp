@@ -360,12 +360,9 @@ void LinearTransformation::repaintItemArea()
 
 void LinearTransformation::repaintSceneArea(const QRectF &sceneArea)
 {
-    if (!engine)
+    QGraphicsView *view = engine ? engine->view() : nullptr;
+    if (!view)
         return;
-    const QList<QGraphicsView *> views = engine->scene.views();
-    if (views.isEmpty())
-        return;
-    QGraphicsView *view = views.first();
     // One pixel more, so rounding leaves no stale edge.
     view->viewport()->repaint(view->mapFromScene(sceneArea).boundingRect().adjusted(-1, -1, 1, 1));
 }
