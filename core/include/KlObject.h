@@ -14,6 +14,7 @@
 #include <QRectF>
 #include <QScriptValue>
 #include <QString>
+#include <QVector>
 
 class QGraphicsItem;
 class QTimeLine;
@@ -344,6 +345,10 @@ public:
     int lastResourceHandle;
 
 private:
+    // As the protected form; the index of every attribute that is neither "Id"
+    // nor a common one, so left to the kind, is added to leftToKind.
+    static bool ItemXMLParse(const QXmlAttributes &attributes, KlObject *object, bool ignorePosition, QString id,
+                             QVector<int> *leftToKind);
     void dropTransformation();
     void adoptTransformation(KlObjectTransformation *t);
     LinearTransformation *startLinearTransformation(TransformationParam *param, QTimeLine *timeLine, bool shared);

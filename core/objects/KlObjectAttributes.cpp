@@ -207,6 +207,12 @@ bool takeInputAttribute(KlObject *object, const QString &name, const QString &va
 
 bool KlObject::ItemXMLParse(const QXmlAttributes &attributes, KlObject *object, bool ignorePosition, QString id)
 {
+    return ItemXMLParse(attributes, object, ignorePosition, id, nullptr);
+}
+
+bool KlObject::ItemXMLParse(const QXmlAttributes &attributes, KlObject *object, bool ignorePosition, QString id,
+                            QVector<int> *leftToKind)
+{
     Placement placement;
     bool centerOnDrag = false;
 
@@ -226,9 +232,11 @@ bool KlObject::ItemXMLParse(const QXmlAttributes &attributes, KlObject *object, 
                 object->id = value;
             continue;
         }
-        // Any other name is the kind's own, read in BeginLoadFromXML.
-        placement.take(name, value) || takeDragAttribute(object, name, value, centerOnDrag)
+        const bool common = placement.take(name, value) || takeDragAttribute(object, name, value, centerOnDrag)
             || takeDropAttribute(object, name, value) || takeInputAttribute(object, name, value);
+        // Any other name is the kind's own, read in BeginLoadFromXML.
+        if (!common && leftToKind)
+            leftToKind->append(i);
     }
 
     if (!engine->IdIsValid(object->id, object->parent))

@@ -1,6 +1,7 @@
 #include "KlAnimation.h"
 
 #include "AttributeValues.h"
+#include "KindAttributeNames.h"
 #include "KindItems.h"
 #include "KlAnimationGraphicsItem.h"
 #include "KlStaticAnimatedPixmapProvider.h"
@@ -41,6 +42,16 @@ KlAnimation::~KlAnimation()
 QGraphicsItem *KlAnimation::GetItem()
 {
     return animationItem;
+}
+
+const QSet<QString> &KindAttributeNames::animation()
+{
+    static const QSet<QString> names{QStringLiteral("Image"),         QStringLiteral("FrameSize"),
+                                     QStringLiteral("InstantUpdate"), QStringLiteral("StartFrame"),
+                                     QStringLiteral("FPS"),           QStringLiteral("Frames"),
+                                     QStringLiteral("Rows"),          QStringLiteral("Columns"),
+                                     QStringLiteral("Playing"),       QStringLiteral("LoopTimes")};
+    return names;
 }
 
 void KlAnimation::BeginLoadFromXML(const QXmlAttributes &attributes)

@@ -1,6 +1,7 @@
 #include "KlGroup.h"
 
 #include "AttributeValues.h"
+#include "KindAttributeNames.h"
 #include "KindItems.h"
 #include "KlQGroupGraphicsItem.h"
 
@@ -21,6 +22,12 @@ KlGroup::~KlGroup()
 QGraphicsItem *KlGroup::GetItem()
 {
     return groupItem;
+}
+
+const QSet<QString> &KindAttributeNames::group()
+{
+    static const QSet<QString> names{QStringLiteral("Size"), QStringLiteral("Clip")};
+    return names;
 }
 
 void KlGroup::BeginLoadFromXML(const QXmlAttributes &attributes)

@@ -1,6 +1,7 @@
 #include "KlImage.h"
 
 #include "AttributeValues.h"
+#include "KindAttributeNames.h"
 #include "KindItems.h"
 #include "KlGraphicsPixmapItem.h"
 #include "RenderEngine.h"
@@ -73,6 +74,12 @@ void KlImage::releasePixmap()
         engine->resourceManager.RemoveImage(imagePath);
     pixmap = nullptr;
     imagePath.clear();
+}
+
+const QSet<QString> &KindAttributeNames::image()
+{
+    static const QSet<QString> names{QStringLiteral("Image"), QStringLiteral("Clip")};
+    return names;
 }
 
 void KlImage::BeginLoadFromXML(const QXmlAttributes &attributes)

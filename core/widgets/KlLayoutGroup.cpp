@@ -1,6 +1,7 @@
 #include "KlLayoutGroup.h"
 
 #include "AttributeValues.h"
+#include "KindAttributeNames.h"
 #include "KindItems.h"
 #include "KlGraphicEventObjectBase.h"
 #include "KlQGroupGraphicsItem.h"
@@ -333,6 +334,16 @@ bool KlLayoutGroup::DropFailed(KlObject *o)
 {
     AddItem(o, pressPos);
     return true;
+}
+
+const QSet<QString> &KindAttributeNames::layoutGroup()
+{
+    static const QSet<QString> names{
+        QStringLiteral("Rect"),          QStringLiteral("MinimumSize"),    QStringLiteral("Layout"),
+        QStringLiteral("FixedItemSize"), QStringLiteral("ItemMargin"),     QStringLiteral("ItemDistance"),
+        QStringLiteral("MarginMode"),    QStringLiteral("CenterChildren"), QStringLiteral("CanDragOut"),
+        QStringLiteral("StartMargin"),   QStringLiteral("EndMargin")};
+    return names;
 }
 
 void KlLayoutGroup::BeginLoadFromXML(const QXmlAttributes &attributes)

@@ -1,6 +1,7 @@
 #include "KlMaskGroup.h"
 
 #include "AttributeValues.h"
+#include "KindAttributeNames.h"
 #include "KindItems.h"
 #include "KlRectMaskGraphicsItem.h"
 
@@ -24,6 +25,12 @@ KlMaskGroup::~KlMaskGroup()
 QGraphicsItem *KlMaskGroup::GetItem()
 {
     return maskItem;
+}
+
+const QSet<QString> &KindAttributeNames::mask()
+{
+    static const QSet<QString> names{QStringLiteral("Rect")};
+    return names;
 }
 
 void KlMaskGroup::BeginLoadFromXML(const QXmlAttributes &attributes)

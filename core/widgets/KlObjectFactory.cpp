@@ -1,6 +1,7 @@
 #include "KlObjectFactory.h"
 
 #include "IObjectCreator.h"
+#include "KindAttributeNames.h"
 #include "KlAnimation.h"
 #include "KlGroup.h"
 #include "KlImage.h"
@@ -10,27 +11,56 @@
 #include "KlSpinGroup.h"
 #include "KlText.h"
 
+namespace {
+
+template <typename Kind>
+KlObject *make(RenderEngine *engine)
+{
+    return new Kind(engine);
+}
+
+struct BuiltInKind {
+    const char *element;
+    KlObject *(*create)(RenderEngine *);
+    const QSet<QString> &(*attributeNames)();
+};
+
+// In the order the names are tested; no creator can take one of them.
+const BuiltInKind kBuiltInKinds[] = {
+    {"Image", &make<KlImage>, &KindAttributeNames::image},
+    {"Group", &make<KlGroup>, &KindAttributeNames::group},
+    {"Text", &make<KlText>, &KindAttributeNames::text},
+    {"Animation", &make<KlAnimation>, &KindAttributeNames::animation},
+    {"Shape", &make<KlShape>, &KindAttributeNames::shape},
+    {"Mask", &make<KlMaskGroup>, &KindAttributeNames::mask},
+    {"LayoutGroup", &make<KlLayoutGroup>, &KindAttributeNames::layoutGroup},
+    {"SpinGroup", &make<KlSpinGroup>, &KindAttributeNames::spinGroup},
+};
+
+const BuiltInKind *builtInKind(const QString &elementName)
+{
+    for (const BuiltInKind &kind : kBuiltInKinds) {
+        if (elementName == QLatin1String(kind.element))
+            return &kind;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QHash<QString, IObjectCreator *> KlObjectFactory::creators;
 
 KlObject *KlObjectFactory::Create(QString elementName, RenderEngine *engine)
 {
-    if (elementName == QLatin1String("Image"))
-        return new KlImage(engine);
-    if (elementName == QLatin1String("Group"))
-        return new KlGroup(engine);
-    if (elementName == QLatin1String("Text"))
-        return new KlText(engine);
-    if (elementName == QLatin1String("Animation"))
-        return new KlAnimation(engine);
-    if (elementName == QLatin1String("Shape"))
-        return new KlShape(engine);
-    if (elementName == QLatin1String("Mask"))
-        return new KlMaskGroup(engine);
-    if (elementName == QLatin1String("LayoutGroup"))
-        return new KlLayoutGroup(engine);
-    if (elementName == QLatin1String("SpinGroup"))
-        return new KlSpinGroup(engine);
+    if (const BuiltInKind *kind = builtInKind(elementName))
+        return kind->create(engine);
     if (IObjectCreator *creator = creators.value(elementName))
         return creator->create(elementName);
     return nullptr;
+}
+
+const QSet<QString> *KindAttributeNames::ofElement(const QString &elementName)
+{
+    const BuiltInKind *kind = builtInKind(elementName);
+    return kind ? &kind->attributeNames() : nullptr;
 }

@@ -42,6 +42,7 @@ KlObject *parse(const QString &fileName, RenderEngine *engine, KlObjectParser &h
     QFile file(fileName);
     QXmlInputSource source(&file);
     KlObjectParserErrorHandler errors(engine, fileName);
+    handler.setFileName(fileName);
     reader.setContentHandler(&handler);
     reader.setErrorHandler(&errors);
     reader.parse(&source);

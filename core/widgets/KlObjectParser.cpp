@@ -1,6 +1,7 @@
 #include "KlObjectParser.h"
 
 #include "CoreLogging.h"
+#include "KindAttributeNames.h"
 #include "KlObject.h"
 #include "KlObjectFactory.h"
 #include "RenderEngine.h"
@@ -96,9 +97,21 @@ bool KlObjectParser::startElement(const QString &, const QString &, const QStrin
 
 // Binds a new object into the tree and the script environment, or, when its id
 // is refused, throws it away: it has no item and nobody refers to it yet.
-bool KlObjectParser::bind(KlObject *object, const QXmlAttributes &atts, bool ignorePosition, const QString &id)
+bool KlObjectParser::bind(KlObject *object, const QString &element, const QXmlAttributes &atts, bool ignorePosition,
+                          const QString &id)
 {
-    if (!KlObject::ItemXMLParse(atts, object, ignorePosition, id)) {
+    // Only a built-in kind can tell an attribute that nothing reads: a plug-in
+    // kind reads names of its own, unknown here.
+    const QSet<QString> *kindNames = nullptr;
+    if (KELVANE_CORE().isDebugEnabled())
+        kindNames = element == kRoot ? &KindAttributeNames::group() : KindAttributeNames::ofElement(element);
+    leftToKind.clear();
+    const bool bound = KlObject::ItemXMLParse(atts, object, ignorePosition, id, kindNames ? &leftToKind : nullptr);
+    for (int i : qAsConst(leftToKind)) {
+        if (!kindNames->contains(atts.localName(i)))
+            logUnknownAttribute(atts.localName(i), element);
+    }
+    if (!bound) {
         if (firstObject == object)
             firstObject = nullptr;
         delete object;
@@ -120,6 +133,12 @@ bool KlObjectParser::bind(KlObject *object, const QXmlAttributes &atts, bool ign
     return true;
 }
 
+void KlObjectParser::logUnknownAttribute(const QString &name, const QString &element) const
+{
+    qCDebug(KELVANE_CORE) << "Unknown attribute ignored:" << name << "on" << qUtf8Printable(element) << "in"
+                          << fileName;
+}
+
 void KlObjectParser::startRoot(const QXmlAttributes &atts)
 {
     KlObject *root = KlObjectFactory::Create(QStringLiteral("Group"), engine);
@@ -136,7 +155,7 @@ void KlObjectParser::startRoot(const QXmlAttributes &atts)
     }
     root->root = root;
     root->userData = userData;
-    bind(root, atts, true, idOverride);
+    bind(root, kRoot, atts, true, idOverride);
 }
 
 void KlObjectParser::startScript(const QXmlAttributes &atts)
@@ -154,6 +173,8 @@ void KlObjectParser::startScript(const QXmlAttributes &atts)
             source = i;
         else if (atts.localName(i) == QLatin1String("Function"))
             scriptFunction = atts.value(i);
+        else
+            logUnknownAttribute(atts.localName(i), kScript);
     }
     if (source < 0) {
         inlineScript = true;
@@ -202,7 +223,7 @@ void KlObjectParser::startObject(const QString &qName, const QXmlAttributes &att
             object->main = parent->main;
         }
     }
-    if (!bind(object, atts, false, isTarget ? idOverride : QString())) {
+    if (!bind(object, qName, atts, false, isTarget ? idOverride : QString())) {
         if (isTarget)
             finished = true;
         return;

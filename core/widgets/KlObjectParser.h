@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <QXmlDefaultHandler>
 
 class KlObject;
@@ -34,6 +35,8 @@ public:
     QString errorString() const override;
 
     KlObject *result() const { return firstObject; }
+    // The file being read, named in log lines.
+    void setFileName(const QString &name) { fileName = name; }
 
 private:
     void startRoot(const QXmlAttributes &atts);
@@ -42,7 +45,9 @@ private:
     void endScript();
     KlObject *innermostObject() const;
     bool buildsIntoRemovedObject() const;
-    bool bind(KlObject *object, const QXmlAttributes &atts, bool ignorePosition, const QString &id);
+    bool bind(KlObject *object, const QString &element, const QXmlAttributes &atts, bool ignorePosition,
+              const QString &id);
+    void logUnknownAttribute(const QString &name, const QString &element) const;
 
     bool inlineScript = false;
     int depth = 0;
@@ -66,6 +71,10 @@ private:
     int skipDepth = 0;
     // Every open element, Sections included: the reader recurses once per level.
     int nesting = 0;
+    QString fileName;
+    // The attributes of the element being bound that no common attribute took;
+    // kept between elements so that it is allocated once per file.
+    QVector<int> leftToKind;
 };
 
 #endif

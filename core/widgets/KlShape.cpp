@@ -1,6 +1,7 @@
 #include "KlShape.h"
 
 #include "AttributeValues.h"
+#include "KindAttributeNames.h"
 #include "KindItems.h"
 #include "KlGraphicEventObjectBase.h"
 #include "KlGraphicsEllipseItem.h"
@@ -40,6 +41,16 @@ KlShape::~KlShape()
 QGraphicsItem *KlShape::GetItem()
 {
     return shapeItem;
+}
+
+const QSet<QString> &KindAttributeNames::shape()
+{
+    static const QSet<QString> names{
+        QStringLiteral("Type"),         QStringLiteral("CacheMode"),     QStringLiteral("LineWidth"),
+        QStringLiteral("CornerRadius"), QStringLiteral("FillPattern"),   QStringLiteral("Values"),
+        QStringLiteral("FillColor"),    QStringLiteral("StartColor"),    QStringLiteral("EndColor"),
+        QStringLiteral("LineColor"),    QStringLiteral("GradientVector")};
+    return names;
 }
 
 void KlShape::BeginLoadFromXML(const QXmlAttributes &attributes)

@@ -1,6 +1,7 @@
 #include "KlSpinGroup.h"
 
 #include "AttributeValues.h"
+#include "KindAttributeNames.h"
 #include "KindItems.h"
 #include "KlGraphicEventObjectBase.h"
 #include "KlQGroupGraphicsItem.h"
@@ -63,6 +64,13 @@ KlSpinGroup::~KlSpinGroup()
 QGraphicsItem *KlSpinGroup::GetItem()
 {
     return groupItem;
+}
+
+const QSet<QString> &KindAttributeNames::spinGroup()
+{
+    static const QSet<QString> names{QStringLiteral("Width"), QStringLiteral("Height"), QStringLiteral("Size"),
+                                     QStringLiteral("Layout")};
+    return names;
 }
 
 void KlSpinGroup::BeginLoadFromXML(const QXmlAttributes &attributes)

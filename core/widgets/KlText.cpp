@@ -1,6 +1,7 @@
 #include "KlText.h"
 
 #include "AttributeValues.h"
+#include "KindAttributeNames.h"
 #include "KindItems.h"
 #include "KlGraphicsSimpleTextItem.h"
 #include "RenderEngine.h"
@@ -81,6 +82,15 @@ KlText::~KlText()
 QGraphicsItem *KlText::GetItem()
 {
     return textItem;
+}
+
+const QSet<QString> &KindAttributeNames::text()
+{
+    static const QSet<QString> names{
+        QStringLiteral("Text"),       QStringLiteral("FillColor"), QStringLiteral("Color"),
+        QStringLiteral("FontFamily"), QStringLiteral("Size"),      QStringLiteral("Weight"),
+        QStringLiteral("Italic"),     QStringLiteral("RectSize"),  QStringLiteral("Flags")};
+    return names;
 }
 
 void KlText::BeginLoadFromXML(const QXmlAttributes &attributes)

@@ -3,9 +3,11 @@
 #include "LedFolder.h"
 #include "RenderEngineTestAccess.h"
 
+#include <IObjectCreator.h>
 #include <KlGroup.h>
 #include <KlImage.h>
 #include <KlMaskGroup.h>
+#include <KlObjectFactory.h>
 #include <KlQGroupGraphicsItem.h>
 #include <KlText.h>
 
@@ -14,7 +16,10 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QXmlAttributes>
 #include <QtTest>
 
 namespace {
@@ -60,6 +65,58 @@ QStringList errorTexts(QGraphicsScene &scene)
             texts << text->toPlainText();
     }
     return texts;
+}
+
+// A plug-in kind: it reads "Needle", a name the engine does not know.
+class Gauge : public KlObject
+{
+public:
+    using KlObject::KlObject;
+    QGraphicsItem *GetItem() override { return item; }
+    void BeginLoadFromXML(const QXmlAttributes &attributes) override
+    {
+        needle = attributes.value(QStringLiteral("Needle"));
+        item = new QGraphicsRectItem(0, 0, 10, 10, parent ? parent->GetItem() : nullptr);
+    }
+    QString needle;
+};
+
+class GaugeCreator : public IObjectCreator
+{
+public:
+    explicit GaugeCreator(RenderEngine *engine)
+        : engine(engine)
+    {
+    }
+    KlObject *create(QString) override { return new Gauge(engine); }
+
+private:
+    RenderEngine *engine;
+};
+
+// The attribute names that docs/widgets.md lists for each element, by the
+// heading of its section ("Common attributes (every kind)", "Group", ...).
+QHash<QString, QStringList> documentedAttributes()
+{
+    QFile file(QStringLiteral(KELVANE_DOCS_DIR "/widgets.md"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QHash<QString, QStringList> names;
+    QString section;
+    static const QRegularExpression quoted(QStringLiteral("`(\\w+)`"));
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("## ")))
+            section.clear();
+        else if (line.startsWith(QLatin1String("### ")))
+            section = line.mid(4);
+        else if (!section.isEmpty() && section != QLatin1String("Script") && line.startsWith(QLatin1String("| `"))) {
+            const QString firstCell = line.section(QLatin1Char('|'), 1, 1);
+            QRegularExpressionMatchIterator matches = quoted.globalMatch(firstCell);
+            while (matches.hasNext())
+                names[section] << matches.next().captured(1);
+        }
+    }
+    return names;
 }
 
 } // namespace
@@ -549,6 +606,173 @@ private slots:
         QVERIFY(engine->FindObject(path));
     }
 
+    // A name that neither the common attributes nor the kind read is logged
+    // once, with its element and file, and still does nothing.
+    void unknownAttributesAreLogged_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("known");
+        QTest::addColumn<QString>("misspelt");
+        QTest::addColumn<QString>("unknownName");
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("whenKnown");
+        QTest::addColumn<QString>("whenMisspelt");
+
+        const QString child = QStringLiteral("<Root><%1 Id=\"o\" X=\"5\" %2/></Root>");
+        const QString childState = QStringLiteral("r.o.x + ',' + r.o.%1");
+        QTest::newRow("Root") << "Root"
+                              << "<Root Opacity=\"0.5\" %1/>"
+                              << "Size=\"40;30\""
+                              << "Sise=\"40;30\""
+                              << "Sise"
+                              << "r.opacity + ',' + r.width"
+                              << "0.5,40"
+                              << "0.5,1";
+        QTest::newRow("Group") << "Group" << child.arg("Group", "%1") << "Size=\"40;30\""
+                               << "Sise=\"40;30\""
+                               << "Sise" << childState.arg("width") << "5,40"
+                               << "5,1";
+        QTest::newRow("Mask") << "Mask" << child.arg("Mask", "%1") << "Rect=\"0;0;39;29\""
+                              << "Rec=\"0;0;39;29\""
+                              << "Rec" << childState.arg("width") << "5,40"
+                              << "5,1";
+        QTest::newRow("Image") << "Image" << child.arg("Image", "%1") << "Image=\"images/red.png\""
+                               << "Img=\"images/red.png\""
+                               << "Img" << childState.arg("width") << "5,10"
+                               << "5,0";
+        QTest::newRow("Text") << "Text" << child.arg("Text", "Text=\"hi\" %1") << "Color=\"ff0000\""
+                              << "Colour=\"ff0000\""
+                              << "Colour" << childState.arg("text") << "5,hi"
+                              << "5,hi";
+        QTest::newRow("Text, the text misspelt") << "Text" << child.arg("Text", "%1") << "Text=\"hi\""
+                                                 << "Txt=\"hi\""
+                                                 << "Txt" << childState.arg("text") << "5,hi"
+                                                 << "5,";
+        QTest::newRow("Animation") << "Animation"
+                                   << child.arg("Animation", "Image=\"images/red.png\" FrameSize=\"5;20\" %1")
+                                   << "Frames=\"2\""
+                                   << "Frame=\"2\""
+                                   << "Frame" << childState.arg("frames") << "5,2"
+                                   << "5,1";
+        QTest::newRow("Shape") << "Shape" << child.arg("Shape", "Type=\"Rectangle\" LineWidth=\"0\" %1")
+                               << "Values=\"0;0;40;30\""
+                               << "Value=\"0;0;40;30\""
+                               << "Value" << childState.arg("width") << "5,40"
+                               << "5,0";
+        QTest::newRow("LayoutGroup") << "LayoutGroup" << child.arg("LayoutGroup", "%1") << "Rect=\"0;0;200;50\""
+                                     << "Rects=\"0;0;200;50\""
+                                     << "Rects" << childState.arg("width") << "5,200"
+                                     << "5,1";
+        QTest::newRow("SpinGroup") << "SpinGroup" << child.arg("SpinGroup", "Height=\"100\" %1")
+                                   << "Width=\"200\""
+                                   << "Widht=\"200\""
+                                   << "Widht" << childState.arg("width") << "5,200"
+                                   << "5,0";
+        QTest::newRow("Script") << "Script"
+                                << "<Root><Script %1>this.ran = true;</Script></Root>"
+                                << "Function=\"onTap()\""
+                                << "Funtion=\"onTap()\""
+                                << "Funtion"
+                                << "typeof r.onTap + ',' + r.ran"
+                                << "function,undefined"
+                                << "undefined,true";
+    }
+    void unknownAttributesAreLogged()
+    {
+        QFETCH(QString, element);
+        QFETCH(QString, content);
+        QFETCH(QString, known);
+        QFETCH(QString, misspelt);
+        QFETCH(QString, unknownName);
+        QFETCH(QString, expression);
+        QFETCH(QString, whenKnown);
+        QFETCH(QString, whenMisspelt);
+
+        struct Run {
+            const char *what;
+            bool misspelt;
+            bool logging;
+        };
+        for (const Run &run : {Run{"known", false, true}, Run{"misspelt", true, true}, Run{"log off", true, false}}) {
+            QVERIFY(writeWidget("widgets/attributes.xml", content.arg(run.misspelt ? misspelt : known)));
+
+            QStringList logged;
+            {
+                CoreLogCapture log(run.logging);
+                QVERIFY2(engine->Load("widgets/attributes.xml", "r", true, nullptr), run.what);
+                logged = CoreLogCapture::lines();
+            }
+            QStringList expected;
+            if (run.misspelt && run.logging)
+                expected << QStringLiteral(R"(Unknown attribute ignored: "%1" on %2 in "%3")")
+                                .arg(unknownName, element, appDir.filePath("widgets/attributes.xml"));
+            QCOMPARE(logged, expected);
+            QCOMPARE(engine->scriptEngine.evaluate(expression).toString(), run.misspelt ? whenMisspelt : whenKnown);
+            QVERIFY(BoxJournalReader::boxes().isEmpty());
+            engine->Unload();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    // Only the plug-in knows the names its kind reads: none is logged.
+    void pluginKindLogsNoAttribute()
+    {
+        GaugeCreator creator(engine);
+        KlObjectFactory::creators.insert(QStringLiteral("Gauge"), &creator);
+        const auto forget = qScopeGuard([] { KlObjectFactory::creators.remove(QStringLiteral("Gauge")); });
+        QVERIFY(writeWidget("widgets/gauge.xml", R"(<Root><Gauge Id="g" X="5" Needle="3" Colour="ff0000"/></Root>)"));
+
+        CoreLogCapture log(true);
+        QVERIFY(engine->Load("widgets/gauge.xml", "r", true, nullptr));
+        QCOMPARE(CoreLogCapture::lines(), QStringList());
+        QString path = QStringLiteral("r.g");
+        auto *gauge = dynamic_cast<Gauge *>(engine->FindObject(path));
+        QVERIFY(gauge);
+        QCOMPARE(gauge->needle, QStringLiteral("3"));
+        QCOMPARE(gauge->GetItem()->pos(), QPointF(5, 0));
+    }
+
+    // Every attribute the guide lists for an element is read by it: a file
+    // that uses each of them once logs nothing.
+    void documentedAttributesAreRead()
+    {
+        const QHash<QString, QStringList> documented = documentedAttributes();
+        const QString common = QStringLiteral("Common attributes (every kind)");
+        QStringList kinds = documented.keys();
+        QVERIFY(kinds.removeOne(common));
+        kinds.sort();
+        QCOMPARE(kinds,
+                 QStringList({"Animation", "Group", "Image", "LayoutGroup", "Mask", "Shape", "SpinGroup", "Text"}));
+        QVERIFY(documented.value(common).contains("ClickSound"));
+
+        // Values that load nothing missing and show no box.
+        const auto attributes = [](const QStringList &names) {
+            QString text;
+            for (const QString &name : names) {
+                QString value = QStringLiteral("1");
+                if (name == QLatin1String("Image"))
+                    value = QStringLiteral("images/red.png");
+                else if (name == QLatin1String("ClickSound"))
+                    value.clear();
+                text += QStringLiteral(" %1=\"%2\"").arg(name, value);
+            }
+            return text;
+        };
+        QString content = QStringLiteral("<Root%1%2>")
+                              .arg(attributes(documented.value(common)), attributes(documented.value("Group")));
+        for (const QString &kind : qAsConst(kinds))
+            content += QStringLiteral("<%1 Id=\"%1\"%2/>").arg(kind, attributes(documented.value(kind)));
+        content += QStringLiteral("</Root>");
+        QVERIFY(writeWidget("widgets/documented.xml", content));
+
+        CoreLogCapture log(true);
+        KlObject *root = engine->Load("widgets/documented.xml", "r", true, nullptr);
+        QVERIFY(root);
+        QCOMPARE(CoreLogCapture::lines(), QStringList());
+        QCOMPARE(root->children.size(), kinds.size());
+    }
+
     void fileWithoutRoot()
     {
         KlObject *host = engine->Load("widgets/scripts.xml", "host", true, nullptr);
@@ -679,6 +903,13 @@ private slots:
     }
 
 private:
+    // Writes an object file into the application directory; false when it cannot.
+    bool writeWidget(const QString &name, const QString &content)
+    {
+        QFile file(appDir.filePath(name));
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content.toUtf8()) >= 0;
+    }
+
     QTemporaryDir appDir;
     RenderEngine *engine = nullptr;
 };
