@@ -86,6 +86,14 @@ private:
     int depth = 0;
 };
 
+// Takes the object out of a table only where it is filed under that key, in one lookup.
+void eraseIfFiled(QHash<QString, KlObject *> &table, const QString &key, const KlObject *object)
+{
+    const auto entry = table.find(key);
+    if (entry != table.end() && entry.value() == object)
+        table.erase(entry);
+}
+
 } // namespace
 
 KlObject *RenderEngine::Load(QString file, KlObject *parent, QString id, bool raiseOnLoad, void *userData)
@@ -164,8 +172,11 @@ void RenderEngine::Remove(KlObject *object, bool callOnUnload)
         bulk.emplace(scene, object);
     beingRemoved.insert(object);
 
-    if (callOnUnload)
-        CallFunction(object, QStringLiteral("onUnload"), QList<QScriptValue>());
+    if (callOnUnload) {
+        if (!onUnloadName.isValid())
+            onUnloadName = scriptEngine.toStringHandle(QStringLiteral("onUnload"));
+        CallHandler(object, onUnloadName, QList<QScriptValue>());
+    }
     object->stopDrag(false);
     object->stopTransformation();
     DropEventHandlers(object);
@@ -179,11 +190,10 @@ void RenderEngine::Remove(KlObject *object, bool callOnUnload)
             parent->InvalidateParentSizeCache();
             parent->ChildRemoved(object);
         }
-    } else if (topLevelObjects.value(object->id) == object) {
-        topLevelObjects.remove(object->id);
+    } else {
+        eraseIfFiled(topLevelObjects, object->id, object);
     }
-    if (objectsByPath.value(object->path) == object)
-        objectsByPath.remove(object->path);
+    eraseIfFiled(objectsByPath, object->path, object);
     UnInitalizeScripting(object);
 
     beingRemoved.remove(object);

@@ -30,6 +30,17 @@ QScriptValue callReported(QScriptEngine &engine, QScriptValue function, const QS
     return result;
 }
 
+// Calls the owner's property of that name, when it has one, with the owner as this.
+template <typename Name>
+QScriptValue callPropertyOf(QScriptEngine &engine, const QScriptValue &owner, const Name &name,
+                            const QList<QScriptValue> &arguments)
+{
+    const QScriptValue function = owner.property(name);
+    if (!function.isValid())
+        return QScriptValue();
+    return callReported(engine, function, owner, arguments);
+}
+
 // Evaluates an expression with `thisObject` as this; exceptions are not reported.
 // Names resolve against `thisObject` first, so "child.onTap" finds the object's child.
 QScriptValue evaluateWithThis(QScriptEngine &engine, const QScriptValue &thisObject, const QString &expression)
@@ -160,10 +171,7 @@ QScriptValue RenderEngine::CallFunction(QString name, QList<QScriptValue> argume
     const QScriptValue owner = evaluateWithThis(scriptEngine, scriptEngine.globalObject(), name.left(dot));
     if (!owner.isValid() || wrapsDeletedObject(owner))
         return QScriptValue();
-    const QScriptValue function = owner.property(name.mid(dot + 1));
-    if (!function.isValid())
-        return QScriptValue();
-    return callReported(scriptEngine, function, owner, arguments);
+    return callPropertyOf(scriptEngine, owner, name.mid(dot + 1), arguments);
 }
 
 QScriptValue RenderEngine::CallFunction(KlObject *object, QString name, QList<QScriptValue> arguments)
@@ -171,19 +179,20 @@ QScriptValue RenderEngine::CallFunction(KlObject *object, QString name, QList<QS
     if (!object || object->deletionMarked)
         return QScriptValue();
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0) {
-        const QScriptValue function = object->scriptHandle().property(name);
-        if (!function.isValid())
-            return QScriptValue();
-        return callReported(scriptEngine, function, object->scriptHandle(), arguments);
-    }
+    if (dot < 0)
+        return callPropertyOf(scriptEngine, object->scriptHandle(), name, arguments);
     const QScriptValue owner = evaluateWithThis(scriptEngine, object->scriptHandle(), name.left(dot));
     if (!owner.isValid())
         return QScriptValue();
-    const QScriptValue function = owner.property(name.mid(dot + 1));
-    if (!function.isValid())
+    return callPropertyOf(scriptEngine, owner, name.mid(dot + 1), arguments);
+}
+
+QScriptValue RenderEngine::CallHandler(KlObject *object, const QScriptString &name,
+                                       const QList<QScriptValue> &arguments)
+{
+    if (!object || object->deletionMarked)
         return QScriptValue();
-    return callReported(scriptEngine, function, owner, arguments);
+    return callPropertyOf(scriptEngine, object->scriptHandle(), name, arguments);
 }
 
 QScriptValue RenderEngine::CallFunction(QScriptValue thisObject, QScriptValue function, QList<QScriptValue> arguments)

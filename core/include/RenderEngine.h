@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QScriptEngine>
 #include <QScriptProgram>
+#include <QScriptString>
 #include <QScriptValue>
 #include <QStringList>
 
@@ -177,6 +178,8 @@ private:
     // The value form of CallFunction for a `this` known to be alive.
     QScriptValue CallFunctionOfLive(const QScriptValue &thisObject, const QScriptValue &function,
                                     const QList<QScriptValue> &arguments);
+    // CallFunction for a plain handler name already made a script string.
+    QScriptValue CallHandler(KlObject *object, const QScriptString &name, const QList<QScriptValue> &arguments);
 
     void cacheSounds();
 
@@ -221,6 +224,8 @@ private:
     WidgetScriptClass *widgetClass = nullptr;
     // Compiled inline and file scripts, by text and file name.
     QHash<QPair<QString, QString>, QScriptProgram> compiledScripts;
+    // "onUnload" as a script string, made once: every removal looks it up.
+    QScriptString onUnloadName;
 };
 
 #endif
