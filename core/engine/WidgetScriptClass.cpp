@@ -55,9 +55,33 @@ WidgetScriptClass::WidgetScriptClass(QScriptEngine *engine)
     : QObject(engine)
     , QScriptClass(engine)
 {
+    parentHandle = engine->toStringHandle(QStringLiteral("parent"));
+    rootHandle = engine->toStringHandle(QStringLiteral("root"));
+    mainHandle = engine->toStringHandle(QStringLiteral("main"));
     sharedPrototype = engine->newObject();
     sharedPrototype.setProperty(QStringLiteral("toString"), engine->newFunction(widgetToString),
                                 QScriptValue::SkipInEnumeration);
+}
+
+QScriptValue WidgetScriptClass::newWrapper(QObject *object)
+{
+    const QScriptEngine::QObjectWrapOptions options =
+        QScriptEngine::ExcludeChildObjects | QScriptEngine::ExcludeDeleteLater;
+    Kind &kind = kindOf(object->metaObject());
+    if (!kind.wrapperPrototype.isValid()) {
+        // The first object of a class learns the prototype QtScript picks
+        // for it (a default prototype of the class or of a base, or the
+        // QObject prototype).
+        const QScriptValue wrapper = engine()->newQObject(object, QScriptEngine::QtOwnership, options);
+        kind.wrapperPrototype = wrapper.prototype();
+        return wrapper;
+    }
+    // Turning a plain object into the wrapper spares the search for that
+    // prototype by class name, and the engine's per-object bookkeeping
+    // that a script's first connect makes anyway.
+    QScriptValue plain = engine()->newObject();
+    plain.setPrototype(kind.wrapperPrototype);
+    return engine()->newQObject(plain, object, QScriptEngine::QtOwnership, options);
 }
 
 QScriptValue WidgetScriptClass::newObject(const QScriptValue &wrapper)
@@ -109,10 +133,10 @@ QScriptValue WidgetScriptClass::toScriptForm(const QScriptValue &value)
     return object->scriptObject;
 }
 
-const QSet<QScriptString> &WidgetScriptClass::membersOf(const QMetaObject *metaObject)
+WidgetScriptClass::Kind &WidgetScriptClass::kindOf(const QMetaObject *metaObject)
 {
-    auto it = members.find(metaObject);
-    if (it != members.end())
+    auto it = kinds.find(metaObject);
+    if (it != kinds.end())
         return it.value();
     // What the wrapper answers: scriptable properties and every method that
     // is not private, by name and by signature; deleteLater stays hidden.
@@ -130,7 +154,7 @@ const QSet<QScriptString> &WidgetScriptClass::membersOf(const QMetaObject *metaO
         names.insert(script->toStringHandle(QString::fromLatin1(method.name())));
         names.insert(script->toStringHandle(QString::fromLatin1(method.methodSignature())));
     }
-    return members.insert(metaObject, names).value();
+    return kinds.insert(metaObject, Kind{names, QScriptValue()}).value();
 }
 
 QScriptClass::QueryFlags WidgetScriptClass::queryProperty(const QScriptValue &object, const QScriptString &name,
@@ -140,7 +164,7 @@ QScriptClass::QueryFlags WidgetScriptClass::queryProperty(const QScriptValue &ob
     // Every name of a deleted object gives the wrapper's error, as before.
     if (!target)
         return flags & (HandlesReadAccess | HandlesWriteAccess);
-    if (membersOf(target->metaObject()).contains(name))
+    if (kindOf(target->metaObject()).members.contains(name))
         return flags & (HandlesReadAccess | HandlesWriteAccess);
     // Dynamic properties of the QObject are answered by the wrapper too.
     if (!target->dynamicPropertyNames().isEmpty()

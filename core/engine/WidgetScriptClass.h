@@ -25,6 +25,9 @@ public:
     // Owned by the script engine, so that it outlives every object of its class.
     explicit WidgetScriptClass(QScriptEngine *engine);
 
+    // The object's QObject wrapper, as QScriptEngine::newQObject makes it
+    // (deleteLater and child objects hidden), with the same prototype.
+    QScriptValue newWrapper(QObject *object);
     QScriptValue newObject(const QScriptValue &wrapper);
     static bool isWidgetObject(const QScriptValue &value);
     static QScriptValue wrapperOf(const QScriptValue &value);
@@ -32,6 +35,11 @@ public:
     // For an object being deleted: the names scripts gave it go, so that
     // every later access gives the error of a deleted object, as the wrapper does.
     static void forgetOwnNames(QScriptValue &object);
+
+    // The names the registry sets on every object, resolved once per engine.
+    const QScriptString &parentName() const { return parentHandle; }
+    const QScriptString &rootName() const { return rootHandle; }
+    const QScriptString &mainName() const { return mainHandle; }
 
     static QScriptValue toPluginForm(const QScriptValue &value);
     static QScriptValue toScriptForm(const QScriptValue &value);
@@ -47,10 +55,18 @@ public:
     QString name() const override;
 
 private:
-    const QSet<QScriptString> &membersOf(const QMetaObject *metaObject);
+    // What is known of one class of objects, gathered on its first object.
+    struct Kind {
+        QSet<QScriptString> members;
+        QScriptValue wrapperPrototype;
+    };
+    Kind &kindOf(const QMetaObject *metaObject);
 
-    QHash<const QMetaObject *, QSet<QScriptString>> members;
+    QHash<const QMetaObject *, Kind> kinds;
     QScriptValue sharedPrototype;
+    QScriptString parentHandle;
+    QScriptString rootHandle;
+    QScriptString mainHandle;
     bool ownNamesOnly = false;
 };
 

@@ -190,6 +190,55 @@ private slots:
         QVERIFY(names.contains("n") && names.contains("setPos(int,int)"));
     }
 
+    // The first object of a kind is wrapped by QtScript itself, every later
+    // one from a plain object: plug-ins must not tell them apart.
+    void laterWrappersMatchTheFirst()
+    {
+        QObject plain;
+        const QScriptValue qobjectPrototype = engine->scriptEngine.newQObject(&plain).prototype();
+        Gauge *first = bind("first");
+        Gauge *later = bind("later");
+        later->setObjectName("gauge");
+        for (Gauge *g : {first, later}) {
+            QVERIFY(g->scriptValue.isQObject());
+            QCOMPARE(g->scriptValue.toQObject(), g);
+            QVERIFY(g->scriptValue.prototype().strictlyEquals(qobjectPrototype));
+        }
+        QVERIFY(later->scriptValue.toString().startsWith("Gauge(name = \"gauge\""));
+        for (Gauge *g : {first, later}) {
+            auto *child = new QObject(g);
+            child->setObjectName("probe");
+            const QScriptValue found =
+                g->scriptValue.property("findChild").call(g->scriptValue, QScriptValueList{QScriptValue("probe")});
+            QCOMPARE(found.toQObject(), child);
+        }
+        QVERIFY(eval("typeof later.probe === 'undefined' && typeof later.deleteLater === 'undefined'").toBool());
+        QCOMPARE(eval("later.twice(4) + ',' + String(later)").toString(), "8," + later->scriptValue.toString());
+        eval("later.levelChanged.connect(function(v) { log.push('level:' + v); });");
+        later->setLevel(3);
+        QCOMPARE(eval("log.join(',')").toString(), QStringLiteral("level:3"));
+    }
+
+    // A default prototype that a plug-in gives its kind reaches every object of it.
+    void defaultPrototypeOfAKind()
+    {
+        QScriptValue prototype = engine->scriptEngine.newObject();
+        prototype.setProperty("describe",
+                              engine->scriptEngine.evaluate("(function() { return 'gauge ' + this.level; })"));
+        prototype.setPrototype(engine->scriptEngine.newQObject(this).prototype());
+        engine->scriptEngine.setDefaultPrototype(qRegisterMetaType<Gauge *>("Gauge*"), prototype);
+        Gauge *a = bind("a");
+        Gauge *b = bind("b");
+        a->setLevel(1);
+        b->setLevel(2);
+        QStringList descriptions;
+        for (Gauge *g : {a, b}) {
+            QVERIFY(g->scriptValue.prototype().strictlyEquals(prototype));
+            descriptions << g->scriptValue.property("describe").call(g->scriptValue).toString();
+        }
+        QCOMPARE(descriptions.join(','), QStringLiteral("gauge 1,gauge 2"));
+    }
+
     void signalsConnectedFromScript()
     {
         Gauge *g = bind("g");
@@ -215,6 +264,7 @@ private slots:
     void deletedObjectGivesTheWrapperError()
     {
         QFETCH(QString, script);
+        bind("first"); // g is then wrapped the way every later object is
         Gauge *g = bind("g");
         eval("var held = g; g.n = 1;");
         engine->Remove(g, false);
