@@ -86,7 +86,9 @@ QScriptValue WidgetScriptClass::newWrapper(QObject *object)
 
 QScriptValue WidgetScriptClass::newObject(const QScriptValue &wrapper)
 {
-    return engine()->newObject(this, wrapper);
+    const QScriptValue object = engine()->newObject(this, wrapper);
+    targets.insert(object.objectId(), wrapper.toQObject());
+    return object;
 }
 
 bool WidgetScriptClass::isWidgetObject(const QScriptValue &value)
@@ -115,6 +117,7 @@ void WidgetScriptClass::forgetOwnNames(QScriptValue &object)
     widgetClass->ownNamesOnly = false;
     for (const QScriptString &name : qAsConst(names))
         object.setProperty(name, QScriptValue());
+    widgetClass->targets.remove(object.objectId());
 }
 
 QScriptValue WidgetScriptClass::toPluginForm(const QScriptValue &value)
@@ -160,7 +163,7 @@ WidgetScriptClass::Kind &WidgetScriptClass::kindOf(const QMetaObject *metaObject
 QScriptClass::QueryFlags WidgetScriptClass::queryProperty(const QScriptValue &object, const QScriptString &name,
                                                           QueryFlags flags, uint *)
 {
-    const QObject *target = object.data().toQObject();
+    const QObject *target = targetOf(object);
     // Every name of a deleted object gives the wrapper's error, as before.
     if (!target)
         return flags & (HandlesReadAccess | HandlesWriteAccess);
@@ -171,6 +174,12 @@ QScriptClass::QueryFlags WidgetScriptClass::queryProperty(const QScriptValue &ob
         && target->dynamicPropertyNames().contains(name.toString().toLatin1()))
         return flags & (HandlesReadAccess | HandlesWriteAccess);
     return QueryFlags();
+}
+
+QObject *WidgetScriptClass::targetOf(const QScriptValue &object) const
+{
+    const auto it = targets.constFind(object.objectId());
+    return it == targets.constEnd() ? nullptr : it.value().data();
 }
 
 QScriptValue WidgetScriptClass::property(const QScriptValue &object, const QScriptString &name, uint)

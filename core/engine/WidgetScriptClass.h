@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QScriptClass>
 #include <QScriptString>
 #include <QSet>
@@ -61,8 +62,12 @@ private:
         QScriptValue wrapperPrototype;
     };
     Kind &kindOf(const QMetaObject *metaObject);
+    QObject *targetOf(const QScriptValue &object) const;
 
     QHash<const QMetaObject *, Kind> kinds;
+    // The object behind each object of the class, by script object, so that
+    // a name's query needs no copy of the data and no QObject conversion.
+    QHash<qint64, QPointer<QObject>> targets;
     QScriptValue sharedPrototype;
     QScriptString parentHandle;
     QScriptString rootHandle;
