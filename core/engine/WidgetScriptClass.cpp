@@ -58,9 +58,8 @@ WidgetScriptClass::WidgetScriptClass(QScriptEngine *engine)
     parentHandle = engine->toStringHandle(QStringLiteral("parent"));
     rootHandle = engine->toStringHandle(QStringLiteral("root"));
     mainHandle = engine->toStringHandle(QStringLiteral("main"));
-    sharedPrototype = engine->newObject();
-    sharedPrototype.setProperty(QStringLiteral("toString"), engine->newFunction(widgetToString),
-                                QScriptValue::SkipInEnumeration);
+    toStringHandle = engine->toStringHandle(QStringLiteral("toString"));
+    toStringFunction = engine->newFunction(widgetToString);
 }
 
 QScriptValue WidgetScriptClass::newWrapper(QObject *object)
@@ -161,8 +160,9 @@ WidgetScriptClass::Kind &WidgetScriptClass::kindOf(const QMetaObject *metaObject
 }
 
 QScriptClass::QueryFlags WidgetScriptClass::queryProperty(const QScriptValue &object, const QScriptString &name,
-                                                          QueryFlags flags, uint *)
+                                                          QueryFlags flags, uint *id)
 {
+    *id = MemberId;
     const QObject *target = targetOf(object);
     // Every name of a deleted object gives the wrapper's error, as before.
     if (!target)
@@ -173,6 +173,19 @@ QScriptClass::QueryFlags WidgetScriptClass::queryProperty(const QScriptValue &ob
     if (!target->dynamicPropertyNames().isEmpty()
         && target->dynamicPropertyNames().contains(name.toString().toLatin1()))
         return flags & (HandlesReadAccess | HandlesWriteAccess);
+    // toString reads as the wrapper's unless a script gave the object its
+    // own. Answering it here rather than from a prototype keeps every object
+    // on the engine's shared structure: a prototype of its own would give
+    // each object a structure of its own, copied again on each name added.
+    if (name == toStringHandle && (flags & HandlesReadAccess) && !probingOwnNames) {
+        probingOwnNames = true;
+        const bool ownToString = object.property(name, QScriptValue::ResolveLocal).isValid();
+        probingOwnNames = false;
+        if (!ownToString) {
+            *id = ToStringId;
+            return HandlesReadAccess;
+        }
+    }
     return QueryFlags();
 }
 
@@ -182,8 +195,10 @@ QObject *WidgetScriptClass::targetOf(const QScriptValue &object) const
     return it == targets.constEnd() ? nullptr : it.value().data();
 }
 
-QScriptValue WidgetScriptClass::property(const QScriptValue &object, const QScriptString &name, uint)
+QScriptValue WidgetScriptClass::property(const QScriptValue &object, const QScriptString &name, uint id)
 {
+    if (id == ToStringId)
+        return toStringFunction;
     const QScriptValue wrapper = object.data();
     if (!wrapper.toQObject())
         return engine()->currentContext()->throwError(kDeletedMember.arg(name.toString()));
@@ -201,19 +216,16 @@ void WidgetScriptClass::setProperty(QScriptValue &object, const QScriptString &n
 }
 
 QScriptValue::PropertyFlags WidgetScriptClass::propertyFlags(const QScriptValue &object, const QScriptString &name,
-                                                             uint)
+                                                             uint id)
 {
+    if (id == ToStringId)
+        return QScriptValue::SkipInEnumeration;
     return object.data().propertyFlags(name);
 }
 
 QScriptClassPropertyIterator *WidgetScriptClass::newIterator(const QScriptValue &object)
 {
     return !ownNamesOnly && object.data().toQObject() ? new MemberIterator(object) : nullptr;
-}
-
-QScriptValue WidgetScriptClass::prototype() const
-{
-    return sharedPrototype;
 }
 
 QString WidgetScriptClass::name() const

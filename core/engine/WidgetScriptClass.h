@@ -52,7 +52,6 @@ public:
     QScriptValue::PropertyFlags propertyFlags(const QScriptValue &object, const QScriptString &name,
                                               uint id) override;
     QScriptClassPropertyIterator *newIterator(const QScriptValue &object) override;
-    QScriptValue prototype() const override;
     QString name() const override;
 
 private:
@@ -68,7 +67,10 @@ private:
     // The object behind each object of the class, by script object, so that
     // a name's query needs no copy of the data and no QObject conversion.
     QHash<qint64, QPointer<QObject>> targets;
-    QScriptValue sharedPrototype;
+    enum { MemberId, ToStringId };
+    QScriptString toStringHandle;
+    QScriptValue toStringFunction;
+    bool probingOwnNames = false;
     QScriptString parentHandle;
     QScriptString rootHandle;
     QScriptString mainHandle;

@@ -151,6 +151,13 @@ private slots:
         QTest::newRow("a handler as a property")
             << "g.onTap = function(x) { return (this === g) + ':' + x; }; g.onTap(2)" << "true:2";
         QTest::newRow("a missing name") << "typeof g.onMouseDown" << "undefined";
+        QTest::newRow("own toString") << "g.toString = function() { return 'mine'; }; String(g) + ',' + g"
+                                      << "mine,mine";
+        QTest::newRow("own toString deleted")
+            << "g.toString = function() { return 'mine'; }; delete g.toString; String(g).indexOf('Gauge(')" << "0";
+        QTest::newRow("toString not listed")
+            << "var listed = false; for (var k in g) listed = listed || k == 'toString'; listed + ',' + ('toString' in g)"
+            << "false,true";
     }
 
     void membersOfEveryKind()
