@@ -133,6 +133,47 @@ private slots:
         QVERIFY(eval("typeof p === 'undefined' && d.parent === undefined").toBool());
     }
 
+    void linkNames_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("bound") << "[c.parent === p, c.root === p, c.main === p, Object.keys(c).slice(0, 3)].join()"
+                               << "true,true,true,parent,root,main";
+        QTest::newRow("top level") << "['parent' in p, typeof p.parent, p.root === p, p.main === p].join()"
+                                   << "false,undefined,true,true";
+        QTest::newRow("assigned by a script")
+            << "c.parent = 5; c.root = undefined; [c.parent, 'root' in c, typeof c.root].join()" << "5,true,undefined";
+        QTest::newRow("deleted by a script") << "delete c.main; ['main' in c, typeof c.main].join()" << "false,undefined";
+    }
+
+    void linkNames()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, result);
+        bind("c", bind("p"));
+        eval("var c = p.c;");
+        QCOMPARE(eval(script).toString(), result);
+    }
+
+    // A move sets the names anew over what scripts did to them, and a
+    // removal takes them away.
+    void linkNamesAfterMovesAndRemoval()
+    {
+        Gauge *p = bind("p");
+        Gauge *q = bind("q");
+        Gauge *c = bind("c", p);
+        eval("var c = p.c; c.parent = 5; delete c.main;");
+        engine->Reparent(c, q);
+        QVERIFY(eval("c.parent === q && c.root === q && c.main === q && p.c === undefined && q.c === c").toBool());
+        engine->Reparent(c, p);
+        QVERIFY(eval("c.parent === p && c.root === p && c.main === p && q.c === undefined").toBool());
+        engine->Remove(c, false);
+        QCOMPARE(
+            eval("['parent' in c, 'root' in c, 'main' in c, typeof c.parent, Object.keys(c).indexOf('root')].join()")
+                .toString(),
+            QStringLiteral("false,false,false,undefined,-1"));
+    }
+
     void membersOfEveryKind_data()
     {
         QTest::addColumn<QString>("script");
