@@ -106,16 +106,13 @@ void WidgetScriptClass::forgetOwnNames(QScriptValue &object)
     if (!widgetClass)
         return;
     // The members are the wrapper's: only the names in the object's own storage go.
-    QList<QScriptString> names;
     widgetClass->ownNamesOnly = true;
     QScriptValueIterator it(object);
     while (it.hasNext()) {
         it.next();
-        names << it.scriptName();
+        it.remove();
     }
     widgetClass->ownNamesOnly = false;
-    for (const QScriptString &name : qAsConst(names))
-        object.setProperty(name, QScriptValue());
     widgetClass->targets.remove(object.objectId());
 }
 

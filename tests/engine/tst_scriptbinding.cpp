@@ -321,6 +321,19 @@ private slots:
         QVERIFY2(error.contains("deleted QObject"), qPrintable(error));
     }
 
+    // As a deleted object's wrapper, the object then lists no names at all.
+    void deletedObjectListsNoNames()
+    {
+        bind("first");
+        Gauge *g = bind("g");
+        eval("var held = g; g.n = 1; g.onTap = function() {}; g.level = 2;");
+        engine->Remove(g, false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(eval("var listed = []; for (var k in held) listed.push(k); listed.concat(Object.keys(held)).join()")
+                     .toString(),
+                 QString());
+    }
+
     void handlersAddedLaterAreFound()
     {
         bind("g");
