@@ -174,10 +174,10 @@ QScriptClass::QueryFlags WidgetScriptClass::queryProperty(const QScriptValue &ob
     // own. Answering it here rather than from a prototype keeps every object
     // on the engine's shared structure: a prototype of its own would give
     // each object a structure of its own, copied again on each name added.
-    if (name == toStringHandle && (flags & HandlesReadAccess) && !probingOwnNames) {
-        probingOwnNames = true;
+    if (name == toStringHandle && (flags & HandlesReadAccess) && !probingOwnToString) {
+        probingOwnToString = true;
         const bool ownToString = object.property(name, QScriptValue::ResolveLocal).isValid();
-        probingOwnNames = false;
+        probingOwnToString = false;
         if (!ownToString) {
             *id = ToStringId;
             return HandlesReadAccess;

@@ -15,7 +15,8 @@ class KlObject;
 // kinds included) are answered by the object's QObject wrapper, the object's
 // data; every other name lives in the script object's own storage. So a
 // write of a name that is no member, or a lookup of a handler that does not
-// exist, never searches the class's methods, as the wrapper does.
+// exist, never searches the class's methods, as the wrapper does. toString
+// reads as the wrapper's unless a script gives the object its own.
 //
 // Plug-ins keep seeing the wrapper (KlObject::scriptValue, provider
 // arguments, the application's results); `toPluginForm` and `toScriptForm`
@@ -55,6 +56,9 @@ public:
     QString name() const override;
 
 private:
+    // What queryProperty found a name to be, for property and propertyFlags.
+    enum { MemberId, ToStringId };
+
     // What is known of one class of objects, gathered on its first object.
     struct Kind {
         QSet<QScriptString> members;
@@ -67,14 +71,13 @@ private:
     // The object behind each object of the class, by script object, so that
     // a name's query needs no copy of the data and no QObject conversion.
     QHash<qint64, QPointer<QObject>> targets;
-    enum { MemberId, ToStringId };
-    QScriptString toStringHandle;
-    QScriptValue toStringFunction;
-    bool probingOwnNames = false;
     QScriptString parentHandle;
     QScriptString rootHandle;
     QScriptString mainHandle;
+    QScriptString toStringHandle;
+    QScriptValue toStringFunction;
     bool ownNamesOnly = false;
+    bool probingOwnToString = false;
 };
 
 #endif
