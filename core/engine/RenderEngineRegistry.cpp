@@ -9,10 +9,6 @@
 
 namespace {
 
-const QString kParent = QStringLiteral("parent");
-const QString kRoot = QStringLiteral("root");
-const QString kMain = QStringLiteral("main");
-
 // Siblings may share an id, so a name is only taken away from the object
 // that it still holds.
 void removeNameOf(QScriptValue holder, KlObject *object)
@@ -39,14 +35,15 @@ bool isInSubtreeOf(KlObject *candidate, KlObject *top)
 }
 
 // "parent", "root" and "main" on the object's script value, for each link set.
-void setLinkNames(KlObject *object)
+void setLinkNames(const WidgetScriptClass &names, KlObject *object)
 {
+    QScriptValue handle = object->scriptHandle();
     if (object->parent)
-        object->scriptHandle().setProperty(kParent, object->parent->scriptHandle());
+        handle.setProperty(names.parentName(), object->parent->scriptHandle());
     if (object->root)
-        object->scriptHandle().setProperty(kRoot, object->root->scriptHandle());
+        handle.setProperty(names.rootName(), object->root->scriptHandle());
     if (object->main)
-        object->scriptHandle().setProperty(kMain, object->main->scriptHandle());
+        handle.setProperty(names.mainName(), object->main->scriptHandle());
 }
 
 QString childPath(KlObject *parent, const QString &id)
@@ -65,12 +62,11 @@ void RenderEngine::InitalizeScripting(KlObject *object)
 
     // deleteLater stays hidden: a script must not delete an object behind
     // the registry's back.
-    object->scriptValue = scriptEngine.newQObject(
-        object, QScriptEngine::QtOwnership, QScriptEngine::ExcludeChildObjects | QScriptEngine::ExcludeDeleteLater);
+    object->scriptValue = widgetClass->newWrapper(object);
     object->scriptObject = widgetClass->newObject(object->scriptValue);
     holder.setProperty(object->id, object->scriptHandle());
 
-    setLinkNames(object);
+    setLinkNames(*widgetClass, object);
 
     if (parent) {
         parent->children.prepend(object);
@@ -90,9 +86,10 @@ void RenderEngine::UnInitalizeScripting(KlObject *object)
 {
     if (!object)
         return;
-    object->scriptHandle().setProperty(kParent, QScriptValue());
-    object->scriptHandle().setProperty(kRoot, QScriptValue());
-    object->scriptHandle().setProperty(kMain, QScriptValue());
+    QScriptValue handle = object->scriptHandle();
+    handle.setProperty(widgetClass->parentName(), QScriptValue());
+    handle.setProperty(widgetClass->rootName(), QScriptValue());
+    handle.setProperty(widgetClass->mainName(), QScriptValue());
     removeNameOf(object->parent ? object->parent->scriptHandle() : scriptEngine.globalObject(), object);
 }
 
@@ -162,12 +159,12 @@ void RenderEngine::Reparent(KlObject *object, KlObject *newParent)
         if (oldParent == newParent)
             return;
         removeNameOf(oldParent->scriptHandle(), object);
-        object->scriptHandle().setProperty(kParent, QScriptValue());
+        object->scriptHandle().setProperty(widgetClass->parentName(), QScriptValue());
     }
     if (object->root && object->root != object)
-        object->scriptHandle().setProperty(kRoot, QScriptValue());
+        object->scriptHandle().setProperty(widgetClass->rootName(), QScriptValue());
     if (object->main)
-        object->scriptHandle().setProperty(kMain, QScriptValue());
+        object->scriptHandle().setProperty(widgetClass->mainName(), QScriptValue());
 
     if (!oldParent) {
         removeEntryOf(topLevelObjects, object->id, object);
@@ -211,7 +208,7 @@ void RenderEngine::Reparent(KlObject *object, KlObject *newParent)
     (newParent ? newParent->scriptHandle() : global).setProperty(object->id, object->scriptHandle());
     // An object that became its own root at top level points to itself, as
     // a bound file root does.
-    setLinkNames(object);
+    setLinkNames(*widgetClass, object);
 
     const QList<KlObject *> children = object->children;
     for (KlObject *child : children)
@@ -224,10 +221,10 @@ void RenderEngine::UpdateParents(KlObject *object, KlObject *root, KlObject *mai
 {
     if (object->root == formerRoot) {
         object->root = root;
-        object->scriptHandle().setProperty(kRoot, root ? root->scriptHandle() : QScriptValue());
+        object->scriptHandle().setProperty(widgetClass->rootName(), root ? root->scriptHandle() : QScriptValue());
     }
     object->main = main;
-    object->scriptHandle().setProperty(kMain, main ? main->scriptHandle() : QScriptValue());
+    object->scriptHandle().setProperty(widgetClass->mainName(), main ? main->scriptHandle() : QScriptValue());
 
     removeEntryOf(objectsByPath, object->path, object);
     object->path = childPath(object->parent, object->id);

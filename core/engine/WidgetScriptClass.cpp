@@ -55,14 +55,39 @@ WidgetScriptClass::WidgetScriptClass(QScriptEngine *engine)
     : QObject(engine)
     , QScriptClass(engine)
 {
-    sharedPrototype = engine->newObject();
-    sharedPrototype.setProperty(QStringLiteral("toString"), engine->newFunction(widgetToString),
-                                QScriptValue::SkipInEnumeration);
+    parentHandle = engine->toStringHandle(QStringLiteral("parent"));
+    rootHandle = engine->toStringHandle(QStringLiteral("root"));
+    mainHandle = engine->toStringHandle(QStringLiteral("main"));
+    toStringHandle = engine->toStringHandle(QStringLiteral("toString"));
+    toStringFunction = engine->newFunction(widgetToString);
+}
+
+QScriptValue WidgetScriptClass::newWrapper(QObject *object)
+{
+    const QScriptEngine::QObjectWrapOptions options =
+        QScriptEngine::ExcludeChildObjects | QScriptEngine::ExcludeDeleteLater;
+    Kind &kind = kindOf(object->metaObject());
+    if (!kind.wrapperPrototype.isValid()) {
+        // The first object of a class learns the prototype QtScript picks
+        // for it (a default prototype of the class or of a base, or the
+        // QObject prototype).
+        const QScriptValue wrapper = engine()->newQObject(object, QScriptEngine::QtOwnership, options);
+        kind.wrapperPrototype = wrapper.prototype();
+        return wrapper;
+    }
+    // Turning a plain object into the wrapper spares the search for that
+    // prototype by class name, and the engine's per-object bookkeeping
+    // that a script's first connect makes anyway.
+    QScriptValue plain = engine()->newObject();
+    plain.setPrototype(kind.wrapperPrototype);
+    return engine()->newQObject(plain, object, QScriptEngine::QtOwnership, options);
 }
 
 QScriptValue WidgetScriptClass::newObject(const QScriptValue &wrapper)
 {
-    return engine()->newObject(this, wrapper);
+    const QScriptValue object = engine()->newObject(this, wrapper);
+    targets.insert(object.objectId(), wrapper.toQObject());
+    return object;
 }
 
 bool WidgetScriptClass::isWidgetObject(const QScriptValue &value)
@@ -81,16 +106,14 @@ void WidgetScriptClass::forgetOwnNames(QScriptValue &object)
     if (!widgetClass)
         return;
     // The members are the wrapper's: only the names in the object's own storage go.
-    QList<QScriptString> names;
     widgetClass->ownNamesOnly = true;
     QScriptValueIterator it(object);
     while (it.hasNext()) {
         it.next();
-        names << it.scriptName();
+        it.remove();
     }
     widgetClass->ownNamesOnly = false;
-    for (const QScriptString &name : qAsConst(names))
-        object.setProperty(name, QScriptValue());
+    widgetClass->targets.remove(object.objectId());
 }
 
 QScriptValue WidgetScriptClass::toPluginForm(const QScriptValue &value)
@@ -109,10 +132,10 @@ QScriptValue WidgetScriptClass::toScriptForm(const QScriptValue &value)
     return object->scriptObject;
 }
 
-const QSet<QScriptString> &WidgetScriptClass::membersOf(const QMetaObject *metaObject)
+WidgetScriptClass::Kind &WidgetScriptClass::kindOf(const QMetaObject *metaObject)
 {
-    auto it = members.find(metaObject);
-    if (it != members.end())
+    auto it = kinds.find(metaObject);
+    if (it != kinds.end())
         return it.value();
     // What the wrapper answers: scriptable properties and every method that
     // is not private, by name and by signature; deleteLater stays hidden.
@@ -130,27 +153,49 @@ const QSet<QScriptString> &WidgetScriptClass::membersOf(const QMetaObject *metaO
         names.insert(script->toStringHandle(QString::fromLatin1(method.name())));
         names.insert(script->toStringHandle(QString::fromLatin1(method.methodSignature())));
     }
-    return members.insert(metaObject, names).value();
+    return kinds.insert(metaObject, Kind{names, QScriptValue()}).value();
 }
 
 QScriptClass::QueryFlags WidgetScriptClass::queryProperty(const QScriptValue &object, const QScriptString &name,
-                                                          QueryFlags flags, uint *)
+                                                          QueryFlags flags, uint *id)
 {
-    const QObject *target = object.data().toQObject();
+    *id = MemberId;
+    const QObject *target = targetOf(object);
     // Every name of a deleted object gives the wrapper's error, as before.
     if (!target)
         return flags & (HandlesReadAccess | HandlesWriteAccess);
-    if (membersOf(target->metaObject()).contains(name))
+    if (kindOf(target->metaObject()).members.contains(name))
         return flags & (HandlesReadAccess | HandlesWriteAccess);
     // Dynamic properties of the QObject are answered by the wrapper too.
     if (!target->dynamicPropertyNames().isEmpty()
         && target->dynamicPropertyNames().contains(name.toString().toLatin1()))
         return flags & (HandlesReadAccess | HandlesWriteAccess);
+    // toString reads as the wrapper's unless a script gave the object its
+    // own. Answering it here rather than from a prototype keeps every object
+    // on the engine's shared structure: a prototype of its own would give
+    // each object a structure of its own, copied again on each name added.
+    if (name == toStringHandle && (flags & HandlesReadAccess) && !probingOwnToString) {
+        probingOwnToString = true;
+        const bool ownToString = object.property(name, QScriptValue::ResolveLocal).isValid();
+        probingOwnToString = false;
+        if (!ownToString) {
+            *id = ToStringId;
+            return HandlesReadAccess;
+        }
+    }
     return QueryFlags();
 }
 
-QScriptValue WidgetScriptClass::property(const QScriptValue &object, const QScriptString &name, uint)
+QObject *WidgetScriptClass::targetOf(const QScriptValue &object) const
 {
+    const auto it = targets.constFind(object.objectId());
+    return it == targets.constEnd() ? nullptr : it.value().data();
+}
+
+QScriptValue WidgetScriptClass::property(const QScriptValue &object, const QScriptString &name, uint id)
+{
+    if (id == ToStringId)
+        return toStringFunction;
     const QScriptValue wrapper = object.data();
     if (!wrapper.toQObject())
         return engine()->currentContext()->throwError(kDeletedMember.arg(name.toString()));
@@ -168,19 +213,16 @@ void WidgetScriptClass::setProperty(QScriptValue &object, const QScriptString &n
 }
 
 QScriptValue::PropertyFlags WidgetScriptClass::propertyFlags(const QScriptValue &object, const QScriptString &name,
-                                                             uint)
+                                                             uint id)
 {
+    if (id == ToStringId)
+        return QScriptValue::SkipInEnumeration;
     return object.data().propertyFlags(name);
 }
 
 QScriptClassPropertyIterator *WidgetScriptClass::newIterator(const QScriptValue &object)
 {
     return !ownNamesOnly && object.data().toQObject() ? new MemberIterator(object) : nullptr;
-}
-
-QScriptValue WidgetScriptClass::prototype() const
-{
-    return sharedPrototype;
 }
 
 QString WidgetScriptClass::name() const

@@ -133,6 +133,47 @@ private slots:
         QVERIFY(eval("typeof p === 'undefined' && d.parent === undefined").toBool());
     }
 
+    void linkNames_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("bound") << "[c.parent === p, c.root === p, c.main === p, Object.keys(c).slice(0, 3)].join()"
+                               << "true,true,true,parent,root,main";
+        QTest::newRow("top level") << "['parent' in p, typeof p.parent, p.root === p, p.main === p].join()"
+                                   << "false,undefined,true,true";
+        QTest::newRow("assigned by a script")
+            << "c.parent = 5; c.root = undefined; [c.parent, 'root' in c, typeof c.root].join()" << "5,true,undefined";
+        QTest::newRow("deleted by a script") << "delete c.main; ['main' in c, typeof c.main].join()" << "false,undefined";
+    }
+
+    void linkNames()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, result);
+        bind("c", bind("p"));
+        eval("var c = p.c;");
+        QCOMPARE(eval(script).toString(), result);
+    }
+
+    // A move sets the names anew over what scripts did to them, and a
+    // removal takes them away.
+    void linkNamesAfterMovesAndRemoval()
+    {
+        Gauge *p = bind("p");
+        Gauge *q = bind("q");
+        Gauge *c = bind("c", p);
+        eval("var c = p.c; c.parent = 5; delete c.main;");
+        engine->Reparent(c, q);
+        QVERIFY(eval("c.parent === q && c.root === q && c.main === q && p.c === undefined && q.c === c").toBool());
+        engine->Reparent(c, p);
+        QVERIFY(eval("c.parent === p && c.root === p && c.main === p && q.c === undefined").toBool());
+        engine->Remove(c, false);
+        QCOMPARE(
+            eval("['parent' in c, 'root' in c, 'main' in c, typeof c.parent, Object.keys(c).indexOf('root')].join()")
+                .toString(),
+            QStringLiteral("false,false,false,undefined,-1"));
+    }
+
     void membersOfEveryKind_data()
     {
         QTest::addColumn<QString>("script");
@@ -151,6 +192,13 @@ private slots:
         QTest::newRow("a handler as a property")
             << "g.onTap = function(x) { return (this === g) + ':' + x; }; g.onTap(2)" << "true:2";
         QTest::newRow("a missing name") << "typeof g.onMouseDown" << "undefined";
+        QTest::newRow("own toString") << "g.toString = function() { return 'mine'; }; String(g) + ',' + g"
+                                      << "mine,mine";
+        QTest::newRow("own toString deleted")
+            << "g.toString = function() { return 'mine'; }; delete g.toString; String(g).indexOf('Gauge(')" << "0";
+        QTest::newRow("toString not listed")
+            << "var listed = false; for (var k in g) listed = listed || k == 'toString'; listed + ',' + ('toString' in g)"
+            << "false,true";
     }
 
     void membersOfEveryKind()
@@ -190,6 +238,55 @@ private slots:
         QVERIFY(names.contains("n") && names.contains("setPos(int,int)"));
     }
 
+    // The first object of a kind is wrapped by QtScript itself, every later
+    // one from a plain object: plug-ins must not tell them apart.
+    void laterWrappersMatchTheFirst()
+    {
+        QObject plain;
+        const QScriptValue qobjectPrototype = engine->scriptEngine.newQObject(&plain).prototype();
+        Gauge *first = bind("first");
+        Gauge *later = bind("later");
+        later->setObjectName("gauge");
+        for (Gauge *g : {first, later}) {
+            QVERIFY(g->scriptValue.isQObject());
+            QCOMPARE(g->scriptValue.toQObject(), g);
+            QVERIFY(g->scriptValue.prototype().strictlyEquals(qobjectPrototype));
+        }
+        QVERIFY(later->scriptValue.toString().startsWith("Gauge(name = \"gauge\""));
+        for (Gauge *g : {first, later}) {
+            auto *child = new QObject(g);
+            child->setObjectName("probe");
+            const QScriptValue found =
+                g->scriptValue.property("findChild").call(g->scriptValue, QScriptValueList{QScriptValue("probe")});
+            QCOMPARE(found.toQObject(), child);
+        }
+        QVERIFY(eval("typeof later.probe === 'undefined' && typeof later.deleteLater === 'undefined'").toBool());
+        QCOMPARE(eval("later.twice(4) + ',' + String(later)").toString(), "8," + later->scriptValue.toString());
+        eval("later.levelChanged.connect(function(v) { log.push('level:' + v); });");
+        later->setLevel(3);
+        QCOMPARE(eval("log.join(',')").toString(), QStringLiteral("level:3"));
+    }
+
+    // A default prototype that a plug-in gives its kind reaches every object of it.
+    void defaultPrototypeOfAKind()
+    {
+        QScriptValue prototype = engine->scriptEngine.newObject();
+        prototype.setProperty("describe",
+                              engine->scriptEngine.evaluate("(function() { return 'gauge ' + this.level; })"));
+        prototype.setPrototype(engine->scriptEngine.newQObject(this).prototype());
+        engine->scriptEngine.setDefaultPrototype(qRegisterMetaType<Gauge *>("Gauge*"), prototype);
+        Gauge *a = bind("a");
+        Gauge *b = bind("b");
+        a->setLevel(1);
+        b->setLevel(2);
+        QStringList descriptions;
+        for (Gauge *g : {a, b}) {
+            QVERIFY(g->scriptValue.prototype().strictlyEquals(prototype));
+            descriptions << g->scriptValue.property("describe").call(g->scriptValue).toString();
+        }
+        QCOMPARE(descriptions.join(','), QStringLiteral("gauge 1,gauge 2"));
+    }
+
     void signalsConnectedFromScript()
     {
         Gauge *g = bind("g");
@@ -215,12 +312,26 @@ private slots:
     void deletedObjectGivesTheWrapperError()
     {
         QFETCH(QString, script);
+        bind("first"); // g is then wrapped the way every later object is
         Gauge *g = bind("g");
         eval("var held = g; g.n = 1;");
         engine->Remove(g, false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const QString error = eval("try { " + script + "; 'no error'; } catch (e) { String(e); }").toString();
         QVERIFY2(error.contains("deleted QObject"), qPrintable(error));
+    }
+
+    // As a deleted object's wrapper, the object then lists no names at all.
+    void deletedObjectListsNoNames()
+    {
+        bind("first");
+        Gauge *g = bind("g");
+        eval("var held = g; g.n = 1; g.onTap = function() {}; g.level = 2;");
+        engine->Remove(g, false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(eval("var listed = []; for (var k in held) listed.push(k); listed.concat(Object.keys(held)).join()")
+                     .toString(),
+                 QString());
     }
 
     void handlersAddedLaterAreFound()
