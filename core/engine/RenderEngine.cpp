@@ -98,6 +98,8 @@ RenderEngine::RenderEngine()
     qRegisterMetaType<Orientation>("Orientation");
 
     widgetClass = new WidgetScriptClass(&scriptEngine);
+    onLoadName = scriptEngine.toStringHandle(QStringLiteral("onLoad"));
+    onUnloadName = scriptEngine.toStringHandle(QStringLiteral("onUnload"));
     // Slots and signals that take or give a widget object see the form that
     // scripts hold.
     qScriptRegisterMetaType<KlObject *>(&scriptEngine, widgetToScript, widgetFromScript);

@@ -172,11 +172,8 @@ void RenderEngine::Remove(KlObject *object, bool callOnUnload)
         bulk.emplace(scene, object);
     beingRemoved.insert(object);
 
-    if (callOnUnload) {
-        if (!onUnloadName.isValid())
-            onUnloadName = scriptEngine.toStringHandle(QStringLiteral("onUnload"));
+    if (callOnUnload)
         CallHandler(object, onUnloadName, QList<QScriptValue>());
-    }
     object->stopDrag(false);
     object->stopTransformation();
     DropEventHandlers(object);

@@ -266,7 +266,7 @@ void RenderEngine::raiseOnLoad(KlObject *object)
 {
     if (!object)
         return;
-    CallFunction(object, QStringLiteral("onLoad"), {});
+    CallHandler(object, onLoadName, {});
     const QList<KlObject *> children = object->children;
     for (KlObject *child : children)
         raiseOnLoad(child);

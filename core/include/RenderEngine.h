@@ -224,7 +224,8 @@ private:
     WidgetScriptClass *widgetClass = nullptr;
     // Compiled inline and file scripts, by text and file name.
     QHash<QPair<QString, QString>, QScriptProgram> compiledScripts;
-    // "onUnload" as a script string, made once: every removal looks it up.
+    // The handlers every load and removal looks up, as script strings made once.
+    QScriptString onLoadName;
     QScriptString onUnloadName;
 };
 

@@ -271,7 +271,7 @@ bool KlObjectParser::endElement(const QString &, const QString &, const QString 
         if (entry->depth == depth) {
             KlObject *object = entry->object;
             if (raiseOnLoad && !buildsIntoRemovedObject())
-                engine->CallFunction(object, QStringLiteral("onLoad"), QList<QScriptValue>());
+                engine->CallHandler(object, engine->onLoadName, QList<QScriptValue>());
             openObjects.removeFirst();
             delete entry;
             if (depth == targetDepth) {
