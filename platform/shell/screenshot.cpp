@@ -1,6 +1,7 @@
 // Saves a picture of the whole X screen, for runs without a display. With
 // --wait it first waits, up to the seconds given, until the program's
 // window in the Today item shows something other than a blank view.
+#include <TlHelp32.h>
 #include <WinUser.h>
 
 #include <QElapsedTimer>
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -67,17 +70,55 @@ QRect programArea()
     return area.adjusted(frame, frame, -frame, -frame);
 }
 
+// Whether the main thread of the process sleeps. Qt's event loop sleeps only
+// once it has handled and drawn whatever it was given.
+bool mainThreadSleeps(DWORD process)
+{
+    const std::string id = std::to_string(process);
+    std::ifstream status("/proc/" + id + "/task/" + id + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, 6, "State:") == 0) {
+            const size_t state = line.find_first_not_of(" \t", 6);
+            return state != std::string::npos && line[state] == 'S';
+        }
+    }
+    return false;
+}
+
+// Whether the program runs and rests: on a busy machine it may wait long for
+// its turn to draw what it was given.
+bool programRests()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS | TH32CS_SNAPNOHEAPS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    bool found = false;
+    bool rests = true;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (std::u16string(entry.szExeFile) != u"KVLX.exe")
+            continue;
+        found = true;
+        rests = rests && mainThreadSleeps(entry.th32ProcessID);
+    }
+    CloseToolhelp32Snapshot(snapshot);
+    return found && rests;
+}
+
 // A view with widgets is drawn in more than one colour, and a drawn view
-// holds still between two looks.
+// holds still between two looks while the program rests: a picture that
+// merely holds still may be one the program has yet to finish.
 bool widgetsShow(QScreen *screen)
 {
     const QRect area = programArea();
-    if (area.width() <= 0 || area.height() <= 0)
+    if (area.width() <= 0 || area.height() <= 0 || !programRests())
         return false;
     const QImage first = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
     QThread::msleep(200);
     return showsMoreThanOneColour(first)
-        && screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage() == first;
+        && screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage() == first
+        && programRests();
 }
 
 } // namespace
