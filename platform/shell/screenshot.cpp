@@ -1,7 +1,6 @@
 // Saves a picture of the whole X screen, for runs without a display. With
 // --wait it first waits, up to the seconds given, until the program's
 // window in the Today item shows something other than a blank view.
-#include <TlHelp32.h>
 #include <WinUser.h>
 
 #include <QElapsedTimer>
@@ -15,8 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -70,55 +71,89 @@ QRect programArea()
     return area.adjusted(frame, frame, -frame, -frame);
 }
 
-// Whether the main thread of the process sleeps. Qt's event loop sleeps only
-// once it has handled and drawn whatever it was given.
-bool mainThreadSleeps(DWORD process)
+// Whether some thread of the process runs or waits to run. Qt's event
+// reader thread holds events for the main thread, and the main thread
+// sleeps only once it has handled and drawn whatever it was given.
+bool busy(const std::string &process)
 {
-    const std::string id = std::to_string(process);
-    std::ifstream status("/proc/" + id + "/task/" + id + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.compare(0, 6, "State:") == 0) {
-            const size_t state = line.find_first_not_of(" \t", 6);
-            return state != std::string::npos && line[state] == 'S';
+    const std::string tasks = "/proc/" + process + "/task";
+    DIR *folder = opendir(tasks.c_str());
+    if (!folder)
+        return false;
+    bool any = false;
+    while (const dirent *task = readdir(folder)) {
+        if (task->d_name[0] == '.')
+            continue;
+        std::ifstream status(tasks + '/' + task->d_name + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.compare(0, 6, "State:") == 0) {
+                const size_t state = line.find_first_not_of(" \t", 6);
+                any = any || (state != std::string::npos && (line[state] == 'R' || line[state] == 'D'));
+                break;
+            }
         }
+    }
+    closedir(folder);
+    return any;
+}
+
+// Whether the process was started on this display, as the device shell and
+// the program it starts were.
+bool onThisDisplay(const std::string &process, const std::string &display)
+{
+    std::ifstream environment("/proc/" + process + "/environ");
+    for (std::string entry; std::getline(environment, entry, '\0');) {
+        if (entry == display)
+            return true;
     }
     return false;
 }
 
-// Whether the program runs and rests: on a busy machine it may wait long for
-// its turn to draw what it was given.
-bool programRests()
+// Whether the device rests: its shell lays the program out in steps, and the
+// program draws after each, and on a busy machine either may wait long for
+// its turn.
+bool deviceRests()
 {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS | TH32CS_SNAPNOHEAPS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
+    const char *own = std::getenv("DISPLAY");
+    const std::string display = std::string("DISPLAY=") + (own ? own : "");
+    const std::string self = std::to_string(getpid());
+    DIR *proc = opendir("/proc");
+    if (!proc)
         return false;
     bool found = false;
     bool rests = true;
-    PROCESSENTRY32 entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-        if (std::u16string(entry.szExeFile) != u"KVLX.exe")
+    while (const dirent *entry = readdir(proc)) {
+        const std::string process = entry->d_name;
+        if (process.find_first_not_of("0123456789") != std::string::npos || process == self
+            || !onThisDisplay(process, display))
             continue;
         found = true;
-        rests = rests && mainThreadSleeps(entry.th32ProcessID);
+        rests = rests && !busy(process);
     }
-    CloseToolhelp32Snapshot(snapshot);
+    closedir(proc);
     return found && rests;
 }
 
 // A view with widgets is drawn in more than one colour, and a drawn view
-// holds still between two looks while the program rests: a picture that
-// merely holds still may be one the program has yet to finish.
+// holds still between two looks while the device rests: a picture that
+// merely holds still may be one the device has yet to finish.
 bool widgetsShow(QScreen *screen)
 {
     const QRect area = programArea();
-    if (area.width() <= 0 || area.height() <= 0 || !programRests())
+    if (area.width() <= 0 || area.height() <= 0)
         return false;
+    // The server passes its events on to all clients before it answers a
+    // round trip: a device that rests after one has nothing left to draw.
     const QImage first = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    QGuiApplication::sync();
+    if (!deviceRests())
+        return false;
     QThread::msleep(200);
-    return showsMoreThanOneColour(first)
-        && screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage() == first
-        && programRests();
+    if (!showsMoreThanOneColour(first)
+        || screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage() != first)
+        return false;
+    QGuiApplication::sync();
+    return deviceRests();
 }
 
 } // namespace
