@@ -139,7 +139,9 @@ bool deviceRests()
 // merely holds still may be one the device has yet to finish.
 bool widgetsShow(QScreen *screen)
 {
-    const QRect area = programArea();
+    // Before the item lays it out, the program's window may reach past the
+    // screen, where a look sees black.
+    const QRect area = programArea() & screen->geometry();
     if (area.width() <= 0 || area.height() <= 0)
         return false;
     // The server passes its events on to all clients before it answers a
