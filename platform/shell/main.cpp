@@ -264,12 +264,14 @@ int run(int width, int height, const std::string &appPath, const std::string &to
     setSip(0);
 
     writeAppPath(appPath.empty() ? programFolder() : appPath);
+    // The program the Today item starts opens the event at once and waits
+    // for it: it is there from the start, and set once the services run.
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, u"system/events/notify/APIReady");
     if (!todayItem.empty())
         loadTodayItem(todayItem);
     SetTimer(0, kRefreshTimer, 2000, refreshItems);
 
     SensorService::start();
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, u"system/events/notify/APIReady");
     SetEvent(ready);
     std::printf("screen %u\n", shell.screen);
     std::fflush(stdout);

@@ -14,6 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -67,17 +71,91 @@ QRect programArea()
     return area.adjusted(frame, frame, -frame, -frame);
 }
 
+// Whether some thread of the process runs or waits to run. Qt's event
+// reader thread holds events for the main thread, and the main thread
+// sleeps only once it has handled and drawn whatever it was given.
+bool busy(const std::string &process)
+{
+    const std::string tasks = "/proc/" + process + "/task";
+    DIR *folder = opendir(tasks.c_str());
+    if (!folder)
+        return false;
+    bool any = false;
+    while (const dirent *task = readdir(folder)) {
+        if (task->d_name[0] == '.')
+            continue;
+        std::ifstream status(tasks + '/' + task->d_name + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.compare(0, 6, "State:") == 0) {
+                const size_t state = line.find_first_not_of(" \t", 6);
+                any = any || (state != std::string::npos && (line[state] == 'R' || line[state] == 'D'));
+                break;
+            }
+        }
+    }
+    closedir(folder);
+    return any;
+}
+
+// Whether the process was started on this display, as the device shell and
+// the program it starts were.
+bool onThisDisplay(const std::string &process, const std::string &display)
+{
+    std::ifstream environment("/proc/" + process + "/environ");
+    for (std::string entry; std::getline(environment, entry, '\0');) {
+        if (entry == display)
+            return true;
+    }
+    return false;
+}
+
+// Whether the device rests: its shell lays the program out in steps, and the
+// program draws after each, and on a busy machine either may wait long for
+// its turn.
+bool deviceRests()
+{
+    const char *own = std::getenv("DISPLAY");
+    const std::string display = std::string("DISPLAY=") + (own ? own : "");
+    const std::string self = std::to_string(getpid());
+    DIR *proc = opendir("/proc");
+    if (!proc)
+        return false;
+    bool found = false;
+    bool rests = true;
+    while (const dirent *entry = readdir(proc)) {
+        const std::string process = entry->d_name;
+        if (process.find_first_not_of("0123456789") != std::string::npos || process == self
+            || !onThisDisplay(process, display))
+            continue;
+        found = true;
+        rests = rests && !busy(process);
+    }
+    closedir(proc);
+    return found && rests;
+}
+
 // A view with widgets is drawn in more than one colour, and a drawn view
-// holds still between two looks.
+// holds still between two looks while the device rests: a picture that
+// merely holds still may be one the device has yet to finish.
 bool widgetsShow(QScreen *screen)
 {
-    const QRect area = programArea();
+    // Before the item lays it out, the program's window may reach past the
+    // screen, where a look sees black.
+    const QRect area = programArea() & screen->geometry();
     if (area.width() <= 0 || area.height() <= 0)
         return false;
+    // The server passes its events on to all clients before it answers a
+    // round trip: a device that rests after one has nothing left to draw.
     const QImage first = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    QGuiApplication::sync();
+    if (!deviceRests())
+        return false;
     QThread::msleep(200);
-    return showsMoreThanOneColour(first)
-        && screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage() == first;
+    if (!showsMoreThanOneColour(first)
+        || screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage() != first)
+        return false;
+    QGuiApplication::sync();
+    return deviceRests();
 }
 
 } // namespace

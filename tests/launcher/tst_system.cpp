@@ -8,6 +8,7 @@
 #include <TlHelp32.h>
 #include <WinUser.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -17,6 +18,8 @@
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -37,6 +40,24 @@ QRect rectOf(HWND window)
     RECT r = {};
     GetWindowRect(window, &r);
     return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+// The shell lays the item out in steps, one X event after another, and a step
+// may move the item for a moment (below the task bar: down by the task bar's
+// height, then back). The layout is done once the item has held still for a
+// second with everything in place; how long a slow machine takes to get
+// there only lengthens the wait.
+bool layoutSettles(HWND item, const std::function<bool()> &inPlace)
+{
+    ForeignClient watcher;
+    watcher.watch(item);
+    QElapsedTimer still;
+    still.start();
+    return waitUntil([&] {
+        if (watcher.configureNotifies() > 0 || !inPlace())
+            still.restart();
+        return still.elapsed() >= 1000;
+    });
 }
 
 // A pen tap at a point of the device screen, as the X server's test extension
@@ -104,12 +125,14 @@ private slots:
         // program gets the whole screen's size; else the Today window's.
         const int top = todayBelowTaskBar() ? kTaskBarHeight : 0;
         QCOMPARE(rectOf(today).top(), top);
-        const QRect wanted(0, top, 480, 640 - top);
-        waitUntil([this, wanted] { return rectOf(program) == wanted; });
-        QCOMPARE(rectOf(program), wanted);
+        programRect = QRect(0, top, 480, 640 - top);
+        const bool settled = layoutSettles(item, [this] { return rectOf(program) == programRect; });
+        QCOMPARE(rectOf(program), programRect);
+        QVERIFY2(settled, "the item kept moving");
     }
 
-    // The item's relayout moves its window; moves are no sizes, so it ends.
+    // The item's relayout moves its window; moves are no sizes, so it ends:
+    // once the layout is done, nothing moves the item again.
     void theLayoutSettles()
     {
         ForeignClient watcher;
@@ -133,7 +156,7 @@ private slots:
         QCOMPARE(QProcess::execute(QStringLiteral(DEVICE_SHELL), {"turn"}), 0);
         QVERIFY(waitUntil([this] { return rectOf(program).width() == 640; }));
         QCOMPARE(QProcess::execute(QStringLiteral(DEVICE_SHELL), {"turn"}), 0);
-        QVERIFY(waitUntil([this] { return rectOf(program).width() == 480; }));
+        QVERIFY(layoutSettles(item, [this] { return rectOf(program) == programRect; }));
         QVERIFY(programRuns());
         QVERIFY(IsWindow(program));
     }
@@ -157,15 +180,15 @@ private slots:
         }));
 
         tap(screen, kTarget + origin);
-        QVERIFY(waitUntil([&] { return display->grabWindow(screen).toImage().copy(caption) != before; }, 10000));
+        QVERIFY(waitUntil([&] { return display->grabWindow(screen).toImage().copy(caption) != before; }));
         QVERIFY(BoxJournalReader::boxes().isEmpty());
     }
 
     void closingTheTodayScreenEndsTheProgram()
     {
         QCOMPARE(QProcess::execute(QStringLiteral(DEVICE_SHELL), {"quit"}), 0);
-        QVERIFY(shell.process.waitForFinished(10000));
-        QVERIFY(waitUntil([] { return !programRuns(); }, 15000));
+        QVERIFY(shell.process.waitForFinished(30000));
+        QVERIFY(waitUntil([] { return !programRuns(); }));
     }
 
 private:
@@ -174,6 +197,7 @@ private:
     HWND today = 0;
     HWND item = 0;
     HWND program = 0;
+    QRect programRect;
 };
 
 QTEST_MAIN(tst_System)

@@ -124,6 +124,15 @@ private slots:
                  LONG(ERROR_SUCCESS));
         QCOMPARE(QString::fromUtf16(path), QString("/opt/kelvanix"));
         RegCloseKey(key);
+
+        // The program a Today item starts finds the event to wait on.
+        QCOMPARE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\FakeItem", 0, 0, &key), LONG(ERROR_SUCCESS));
+        DWORD found = 0;
+        size = sizeof found;
+        QCOMPARE(RegQueryValueExW(key, u"ReadyEvent", nullptr, nullptr, reinterpret_cast<BYTE *>(&found), &size),
+                 LONG(ERROR_SUCCESS));
+        QCOMPARE(found, DWORD(1));
+        RegCloseKey(key);
     }
 
     void powerTransitionsReachRegisteredQueues_data()
