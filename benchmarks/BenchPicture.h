@@ -1,5 +1,5 @@
-#ifndef BENCHPICTURE_H
-#define BENCHPICTURE_H
+#ifndef KELVANE_BENCHPICTURE_H
+#define KELVANE_BENCHPICTURE_H
 
 // The picture the load benchmarks measure: groups of one Group and ten
 // children, Text 8 px and Image 4x4 in turn, each with a script (or all

@@ -8,6 +8,8 @@
 // timers are. Run it offscreen, with boxes going to a journal:
 //   tests/run-test.sh build/benchmarks/bench_animations [seconds]
 
+#include "BenchAppDir.h"
+
 #include <KlObject.h>
 #include <RenderEngine.h>
 
@@ -17,7 +19,6 @@
 #include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <QTimerEvent>
@@ -167,12 +168,9 @@ QString animationFile(int count, bool playing)
     return xml;
 }
 
-Figures measureEngine(const QString &appDir, int count, int seconds, bool startTogether)
+Figures measureEngine(const BenchAppDir &appDir, int count, int seconds, bool startTogether)
 {
-    QFile file(appDir + QStringLiteral("/animations.xml"));
-    file.open(QIODevice::WriteOnly);
-    file.write(animationFile(count, !startTogether).toUtf8());
-    file.close();
+    appDir.write(QStringLiteral("animations.xml"), animationFile(count, !startTogether).toUtf8());
 
     RenderEngine engine;
     engine.scene.setSceneRect(0, 0, 480, 640);
@@ -189,9 +187,9 @@ Figures measureEngine(const QString &appDir, int count, int seconds, bool startT
     return figures;
 }
 
-Figures measureBaseline(const QString &appDir, int count, int seconds)
+Figures measureBaseline(const BenchAppDir &appDir, int count, int seconds)
 {
-    const QPixmap sheet(appDir + QStringLiteral("/sheet.png"));
+    const QPixmap sheet(appDir.filePath(QStringLiteral("sheet.png")));
     QGraphicsScene scene;
     scene.setSceneRect(0, 0, 480, 640);
     QList<QObject *> items;
@@ -219,9 +217,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
-    QTemporaryDir appDir;
-    QString path = appDir.path();
-    RenderEngine::setAppPath(path);
+    const BenchAppDir appDir;
     QImage sheet(kCell * kFrames, kCell, QImage::Format_ARGB32);
     QPainter painter(&sheet);
     for (int frame = 0; frame < kFrames; ++frame)
@@ -231,11 +227,11 @@ int main(int argc, char **argv)
 
     QTextStream out(stdout);
     for (int count : {100, 400}) {
-        const Figures loaded = measureEngine(path, count, seconds, false);
+        const Figures loaded = measureEngine(appDir, count, seconds, false);
         print(out, "engine, playing from the file", count, loaded);
-        const Figures together = measureEngine(path, count, seconds, true);
+        const Figures together = measureEngine(appDir, count, seconds, true);
         print(out, "engine, started together     ", count, together);
-        const Figures baseline = measureBaseline(path, count, seconds);
+        const Figures baseline = measureBaseline(appDir, count, seconds);
         print(out, "baseline                     ", count, baseline);
         out << "busy ratio to the baseline: playing from the file "
             << QString::number(loaded.busyShare / baseline.busyShare, 'f', 2) << ", started together "

@@ -3,6 +3,8 @@
 // plain graphics items, the same way beside it; prints median, 95th
 // percentile and maximum per move and per fling tick.
 
+#include "BenchAppDir.h"
+
 #include <KlObject.h>
 #include <RenderEngine.h>
 #include <VelocityTransformation.h>
@@ -15,7 +17,6 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimerEvent>
 
@@ -59,13 +60,6 @@ QString draggedFile()
     }
     out << "</Group></Root>\n";
     return xml;
-}
-
-void write(const QString &path, const QString &text)
-{
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(text.toUtf8());
 }
 
 struct Figures {
@@ -122,16 +116,14 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QTemporaryDir dir;
+    const BenchAppDir dir;
     QImage picture(32, 20, QImage::Format_ARGB32);
     picture.fill(Qt::darkCyan);
     picture.save(dir.filePath("pic.png"));
-    write(dir.filePath("background.xml"), backgroundFile());
-    write(dir.filePath("dragged.xml"), draggedFile());
+    dir.write(QStringLiteral("background.xml"), backgroundFile().toUtf8());
+    dir.write(QStringLiteral("dragged.xml"), draggedFile().toUtf8());
 
     // The widget engine.
-    QString appPath = dir.path();
-    RenderEngine::setAppPath(appPath);
     RenderEngine engine;
     engine.scene.setSceneRect(0, 0, 480, 640);
     QGraphicsView view(&engine.scene);

@@ -3,6 +3,8 @@
 // registered handler beside a bare call of the same function; the processor
 // time of 100 running intervals of 20 ms. Prints medians of rounds.
 
+#include "BenchAppDir.h"
+
 #include <KlObject.h>
 #include <RenderEngine.h>
 
@@ -10,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -78,15 +79,11 @@ double processorSeconds()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QTemporaryDir appDir;
-    QString path = appDir.path();
-    RenderEngine::setAppPath(path);
-    QFile file(appDir.filePath(QStringLiteral("input.xml")));
-    file.open(QIODevice::WriteOnly);
-    file.write("<Root><Group Id=\"handled\" X=\"0\" Y=\"0\" Size=\"50;50\">"
-               "<Script Function=\"onMouseDown(e)\">return true;</Script></Group>"
-               "<Group Id=\"bare\" X=\"100\" Y=\"0\" Size=\"50;50\"/></Root>");
-    file.close();
+    const BenchAppDir appDir;
+    appDir.write(QStringLiteral("input.xml"),
+                 "<Root><Group Id=\"handled\" X=\"0\" Y=\"0\" Size=\"50;50\">"
+                 "<Script Function=\"onMouseDown(e)\">return true;</Script></Group>"
+                 "<Group Id=\"bare\" X=\"100\" Y=\"0\" Size=\"50;50\"/></Root>");
 
     QTextStream out(stdout);
     RenderEngine engine;
@@ -125,10 +122,7 @@ int main(int argc, char **argv)
     QString handlers;
     for (int i = 0; i < kHandlers; ++i)
         handlers += QStringLiteral("<Group Id=\"h%1\"/>").arg(i);
-    QFile eventsFile(appDir.filePath(QStringLiteral("events.xml")));
-    eventsFile.open(QIODevice::WriteOnly);
-    eventsFile.write(("<Root>" + handlers + "</Root>").toUtf8());
-    eventsFile.close();
+    appDir.write(QStringLiteral("events.xml"), ("<Root>" + handlers + "</Root>").toUtf8());
     engine.Load(QStringLiteral("events.xml"), QStringLiteral("events"), true, nullptr);
     engine.scriptEngine.evaluate(QStringLiteral("var count = 0; function handler() { ++count; }"
                                                 "for (var i = 0; i < %1; ++i)"

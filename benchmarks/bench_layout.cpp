@@ -1,6 +1,8 @@
 // Relayout of a long layout group and the ticks of a flung spin group, each
 // with the repaint of a 480x640 view, beside plain pixmap items moved alike.
 
+#include "BenchAppDir.h"
+
 #include <KlLayoutGroup.h>
 #include <KlObject.h>
 #include <RenderEngine.h>
@@ -9,7 +11,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
@@ -41,14 +42,12 @@ double timed(const std::function<void()> &work)
 }
 
 struct Bench {
-    QTemporaryDir appDir;
+    const BenchAppDir appDir;
     RenderEngine *engine = nullptr;
     QGraphicsView *view = nullptr;
 
     Bench()
     {
-        QString app = appDir.path() + QLatin1Char('/');
-        RenderEngine::setAppPath(app);
         for (const auto &picture : {qMakePair(QStringLiteral("row.png"), QSize(100, 30)),
                                     qMakePair(QStringLiteral("card.png"), QSize(100, 100))}) {
             QImage image(picture.second, QImage::Format_ARGB32);
@@ -72,10 +71,7 @@ struct Bench {
     void repaint() { view->viewport()->repaint(); }
     KlObject *load(const QString &name, const QString &xml)
     {
-        QFile file(appDir.filePath(name + ".xml"));
-        file.open(QIODevice::WriteOnly);
-        file.write(xml.toUtf8());
-        file.close();
+        appDir.write(name + ".xml", xml.toUtf8());
         return engine->Load(name + ".xml", name, true, nullptr);
     }
 };

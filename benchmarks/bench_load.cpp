@@ -7,6 +7,7 @@
 //   bench_load run MODE N LAYOUT    one process: MODE engine|plain, LAYOUT
 //                                   grouped|siblings|norect (grouped, no scene rectangle)
 
+#include "BenchAppDir.h"
 #include "BenchPicture.h"
 
 #include <KlObject.h>
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <malloc.h>
@@ -34,8 +34,7 @@ int childrenPerGroup(const QString &layout, int objects)
 // One process: prints the heap bytes per object of the load.
 int runOnce(const QString &mode, int objects, const QString &layout)
 {
-    QTemporaryDir appDir;
-    const QString path = appDir.path();
+    const BenchAppDir appDir;
     QImage dotImage(4, 4, QImage::Format_ARGB32);
     dotImage.fill(Qt::red);
     dotImage.save(appDir.filePath(QStringLiteral("dot.png")));
@@ -53,12 +52,7 @@ int runOnce(const QString &mode, int objects, const QString &layout)
         return 0;
     }
 
-    QFile file(appDir.filePath(QStringLiteral("bench.xml")));
-    file.open(QIODevice::WriteOnly);
-    file.write(objectFile(objects, perGroup).toUtf8());
-    file.close();
-    QString appPath = path;
-    RenderEngine::setAppPath(appPath);
+    appDir.write(QStringLiteral("bench.xml"), objectFile(objects, perGroup).toUtf8());
     RenderEngine engine;
     if (layout != QLatin1String("norect"))
         engine.scene.setSceneRect(0, 0, 480, 640);

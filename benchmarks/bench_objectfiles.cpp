@@ -1,6 +1,7 @@
 // Loads and paints object files of 1,000 and 10,000 objects and, beside them,
 // the same scenes built directly from graphics items; prints times and memory.
 
+#include "BenchAppDir.h"
 #include "BenchPicture.h"
 
 #include <KlObject.h>
@@ -10,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <malloc.h>
@@ -30,12 +30,9 @@ struct Figures {
     double bytesPerObject;
 };
 
-Figures measure(const QString &appDir, int objects)
+Figures measure(const BenchAppDir &appDir, int objects)
 {
-    QFile file(appDir + QStringLiteral("/bench.xml"));
-    file.open(QIODevice::WriteOnly);
-    file.write(objectFile(objects, kChildrenPerGroup).toUtf8());
-    file.close();
+    appDir.write(QStringLiteral("bench.xml"), objectFile(objects, kChildrenPerGroup).toUtf8());
 
     Figures figures;
     {
@@ -56,7 +53,7 @@ Figures measure(const QString &appDir, int objects)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     {
-        QPixmap dot(appDir + QStringLiteral("/dot.png"));
+        QPixmap dot(appDir.filePath(QStringLiteral("dot.png")));
         QGraphicsScene scene;
         scene.setSceneRect(0, 0, 480, 640);
         QElapsedTimer timer;
@@ -73,21 +70,19 @@ Figures measure(const QString &appDir, int objects)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QTemporaryDir appDir;
-    QString path = appDir.path();
-    RenderEngine::setAppPath(path);
+    const BenchAppDir appDir;
     QImage dot(4, 4, QImage::Format_ARGB32);
     dot.fill(Qt::red);
     dot.save(appDir.filePath(QStringLiteral("dot.png")));
 
     // A warm-up run, so that fonts and caches are loaded before anything is timed.
-    measure(path, 100);
+    measure(appDir, 100);
 
     QTextStream out(stdout);
     out << "objects  engine-ms  direct-ms  ratio  heap-bytes-per-object\n";
     const QList<int> sizes = argc > 1 ? QList<int>{QString::fromLocal8Bit(argv[1]).toInt()} : QList<int>{1000, 10000};
     for (int objects : sizes) {
-        const Figures f = measure(path, objects);
+        const Figures f = measure(appDir, objects);
         out << qSetFieldWidth(7) << objects << qSetFieldWidth(0) << "  " << qSetFieldWidth(9)
             << QString::number(f.engineMs, 'f', 1) << qSetFieldWidth(0) << "  " << qSetFieldWidth(9)
             << QString::number(f.directMs, 'f', 1) << qSetFieldWidth(0) << "  " << qSetFieldWidth(5)

@@ -5,6 +5,8 @@
 // boxes going to a journal:
 //   tests/run-test.sh build/benchmarks/bench_shapes
 
+#include "BenchAppDir.h"
+
 #include <KlObject.h>
 #include <RenderEngine.h>
 
@@ -15,7 +17,6 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsView>
 #include <QLinearGradient>
-#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
@@ -115,13 +116,8 @@ double medianRepaintMs(QGraphicsView &view)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QTemporaryDir appDir;
-    QString path = appDir.path();
-    RenderEngine::setAppPath(path);
-    QFile file(appDir.filePath(QStringLiteral("shapes.xml")));
-    file.open(QIODevice::WriteOnly);
-    file.write(shapeFile().toUtf8());
-    file.close();
+    const BenchAppDir appDir;
+    appDir.write(QStringLiteral("shapes.xml"), shapeFile().toUtf8());
 
     double engineMs;
     {

@@ -4,6 +4,8 @@
 // each time line delivers when all play for one second, (c) the time per
 // velocity tick.
 
+#include "BenchAppDir.h"
+
 #include <KlObject.h>
 #include <LinearTransformation.h>
 #include <RenderEngine.h>
@@ -18,7 +20,6 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsView>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimeLine>
 #include <QTimer>
@@ -37,15 +38,14 @@ double median(QList<double> values)
     return values.isEmpty() ? 0 : values.at(values.size() / 2);
 }
 
-void writeFixture(const QString &dir)
+void writeFixture(const BenchAppDir &dir)
 {
     QImage picture(32, 32, QImage::Format_ARGB32);
     picture.fill(Qt::blue);
-    picture.save(dir + QStringLiteral("/pic.png"));
-    QFile file(dir + QStringLiteral("/item.xml"));
-    file.open(QIODevice::WriteOnly);
-    file.write("<Root Size=\"32;48\"><Image Id=\"p\" Image=\"pic.png\"/>"
-               "<Text Id=\"t\" Y=\"34\" Text=\"Label\" Size=\"10px\" Color=\"202020\"/></Root>\n");
+    picture.save(dir.filePath(QStringLiteral("pic.png")));
+    dir.write(QStringLiteral("item.xml"),
+              "<Root Size=\"32;48\"><Image Id=\"p\" Image=\"pic.png\"/>"
+              "<Text Id=\"t\" Y=\"34\" Text=\"Label\" Size=\"10px\" Color=\"202020\"/></Root>\n");
 }
 
 QPoint startOf(int i)
@@ -214,10 +214,8 @@ void velocityTicks(const QList<KlObject *> &objects, QTextStream &out)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QTemporaryDir appDir;
-    QString path = appDir.path() + QLatin1Char('/');
-    RenderEngine::setAppPath(path);
-    writeFixture(appDir.path());
+    const BenchAppDir appDir;
+    writeFixture(appDir);
     QTextStream out(stdout);
 
     RenderEngine engine;
