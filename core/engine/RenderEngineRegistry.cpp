@@ -62,8 +62,7 @@ void RenderEngine::InitalizeScripting(KlObject *object)
 
     // deleteLater stays hidden: a script must not delete an object behind
     // the registry's back.
-    object->scriptValue = widgetClass->newWrapper(object);
-    object->scriptObject = widgetClass->newObject(object->scriptValue);
+    object->scriptObject = widgetClass->newObject(object, &object->scriptValue);
     holder.setProperty(object->id, object->scriptHandle());
 
     setLinkNames(*widgetClass, object);

@@ -13,26 +13,32 @@ namespace {
 
 const QString kDeletedMember = QStringLiteral("cannot access member `%1' of deleted QObject");
 
-// The wrapper's own toString, so that a widget object reads as before.
-QScriptValue widgetToString(QScriptContext *context, QScriptEngine *)
+const QScriptEngine::QObjectWrapOptions kWrapOptions =
+    QScriptEngine::ExcludeChildObjects | QScriptEngine::ExcludeDeleteLater;
+
+// Calls a function of QtScript's QObject prototype with the wrapper as
+// `this`, which it needs, when called on the object scripts hold.
+QScriptValue callWithWrapper(QScriptContext *context, QScriptEngine *)
 {
-    const QScriptValue wrapper = WidgetScriptClass::wrapperOf(context->thisObject());
-    if (!wrapper.isValid())
-        return QStringLiteral("[object Object]");
-    return wrapper.property(QStringLiteral("toString")).call(wrapper);
+    const QScriptValue thisObject = context->thisObject();
+    const QScriptValue wrapper = WidgetScriptClass::isWidgetObject(thisObject) ? thisObject.data() : thisObject;
+    return context->callee().data().call(wrapper, context->argumentsObject());
 }
 
 // Enumerates the members as the wrapper does, after the object's own names.
+// Names a plug-in wrote on the wrapper itself are left out: scripts do not see them.
 class MemberIterator : public QScriptClassPropertyIterator
 {
 public:
-    explicit MemberIterator(const QScriptValue &object)
+    MemberIterator(const QScriptValue &object, const QSet<QScriptString> &members, const QObject *target)
         : QScriptClassPropertyIterator(object)
     {
+        const QList<QByteArray> dynamicNames = target->dynamicPropertyNames();
         QScriptValueIterator it(object.data());
         while (it.hasNext()) {
             it.next();
-            names << it.scriptName();
+            if (members.contains(it.scriptName()) || dynamicNames.contains(it.name().toLatin1()))
+                names << it.scriptName();
         }
     }
 
@@ -58,35 +64,31 @@ WidgetScriptClass::WidgetScriptClass(QScriptEngine *engine)
     parentHandle = engine->toStringHandle(QStringLiteral("parent"));
     rootHandle = engine->toStringHandle(QStringLiteral("root"));
     mainHandle = engine->toStringHandle(QStringLiteral("main"));
-    toStringHandle = engine->toStringHandle(QStringLiteral("toString"));
-    toStringFunction = engine->newFunction(widgetToString);
+    QObject probe;
+    qobjectPrototype = engine->newQObject(&probe).prototype();
 }
 
-QScriptValue WidgetScriptClass::newWrapper(QObject *object)
+QScriptValue WidgetScriptClass::newObject(QObject *target, QScriptValue *wrapper)
 {
-    const QScriptEngine::QObjectWrapOptions options =
-        QScriptEngine::ExcludeChildObjects | QScriptEngine::ExcludeDeleteLater;
-    Kind &kind = kindOf(object->metaObject());
-    if (!kind.wrapperPrototype.isValid()) {
+    Kind &kind = kindOf(target->metaObject());
+    QScriptValue object = engine()->newObject(this);
+    if (!kind.prototype.isValid()) {
         // The first object of a class learns the prototype QtScript picks
         // for it (a default prototype of the class or of a base, or the
         // QObject prototype).
-        const QScriptValue wrapper = engine()->newQObject(object, QScriptEngine::QtOwnership, options);
-        kind.wrapperPrototype = wrapper.prototype();
-        return wrapper;
+        *wrapper = engine()->newQObject(target, QScriptEngine::QtOwnership, kWrapOptions);
+        learnPrototype(kind, wrapper->prototype());
+        wrapper->setPrototype(object);
+    } else {
+        // Turning a plain object into the wrapper spares the search for that
+        // prototype by class name, and the engine's per-object bookkeeping
+        // that a script's first connect makes anyway.
+        QScriptValue plain = engine()->newObject();
+        plain.setPrototype(object);
+        *wrapper = engine()->newQObject(plain, target, QScriptEngine::QtOwnership, kWrapOptions);
     }
-    // Turning a plain object into the wrapper spares the search for that
-    // prototype by class name, and the engine's per-object bookkeeping
-    // that a script's first connect makes anyway.
-    QScriptValue plain = engine()->newObject();
-    plain.setPrototype(kind.wrapperPrototype);
-    return engine()->newQObject(plain, object, QScriptEngine::QtOwnership, options);
-}
-
-QScriptValue WidgetScriptClass::newObject(const QScriptValue &wrapper)
-{
-    const QScriptValue object = engine()->newObject(this, wrapper);
-    targets.insert(object.objectId(), wrapper.toQObject());
+    object.setData(*wrapper);
+    targets.insert(object.objectId(), target);
     return object;
 }
 
@@ -150,10 +152,26 @@ WidgetScriptClass::Kind &WidgetScriptClass::kindOf(const QMetaObject *metaObject
         const QMetaMethod method = metaObject->method(i);
         if (method.access() == QMetaMethod::Private || method.name() == "deleteLater")
             continue;
-        names.insert(script->toStringHandle(QString::fromLatin1(method.name())));
         names.insert(script->toStringHandle(QString::fromLatin1(method.methodSignature())));
+        names.insert(script->toStringHandle(QString::fromLatin1(method.name())));
     }
-    return kinds.insert(metaObject, Kind{names, QScriptValue()}).value();
+    return kinds.insert(metaObject, Kind{names, QScriptValue(), {}}).value();
+}
+
+void WidgetScriptClass::learnPrototype(Kind &kind, const QScriptValue &prototype)
+{
+    kind.prototype = prototype;
+    const QScriptValue objectPrototype = engine()->globalObject().property(QStringLiteral("Object")).property(
+        QStringLiteral("prototype"));
+    for (QScriptValue level = prototype; level.isObject() && !level.strictlyEquals(objectPrototype);
+         level = level.prototype()) {
+        QScriptValueIterator it(level);
+        while (it.hasNext()) {
+            it.next();
+            if (!kind.members.contains(it.scriptName()) && it.name() != QLatin1String("deleteLater"))
+                kind.inherited.insert(it.scriptName());
+        }
+    }
 }
 
 QScriptClass::QueryFlags WidgetScriptClass::queryProperty(const QScriptValue &object, const QScriptString &name,
@@ -164,26 +182,30 @@ QScriptClass::QueryFlags WidgetScriptClass::queryProperty(const QScriptValue &ob
     // Every name of a deleted object gives the wrapper's error, as before.
     if (!target)
         return flags & (HandlesReadAccess | HandlesWriteAccess);
-    if (kindOf(target->metaObject()).members.contains(name))
+    const Kind &kind = kindOf(target->metaObject());
+    if (kind.members.contains(name))
         return flags & (HandlesReadAccess | HandlesWriteAccess);
     // Dynamic properties of the QObject are answered by the wrapper too.
     if (!target->dynamicPropertyNames().isEmpty()
         && target->dynamicPropertyNames().contains(name.toString().toLatin1()))
         return flags & (HandlesReadAccess | HandlesWriteAccess);
-    // toString reads as the wrapper's unless a script gave the object its
-    // own. Answering it here rather than from a prototype keeps every object
-    // on the engine's shared structure: a prototype of its own would give
-    // each object a structure of its own, copied again on each name added.
-    if (name == toStringHandle && (flags & HandlesReadAccess) && !probingOwnToString) {
-        probingOwnToString = true;
-        const bool ownToString = object.property(name, QScriptValue::ResolveLocal).isValid();
-        probingOwnToString = false;
-        if (!ownToString) {
-            *id = ToStringId;
-            return HandlesReadAccess;
-        }
+    // The prototype's names are answered here rather than by giving every
+    // object that prototype: a prototype set on each object gives each a
+    // structure of its own, copied again on each name added.
+    if ((flags & HandlesReadAccess) && kind.inherited.contains(name) && !probingOwnName
+        && !hasOwnProperty(object, name)) {
+        *id = InheritedId;
+        return HandlesReadAccess;
     }
     return QueryFlags();
+}
+
+bool WidgetScriptClass::hasOwnProperty(const QScriptValue &object, const QScriptString &name)
+{
+    probingOwnName = true;
+    const bool own = object.property(name, QScriptValue::ResolveLocal).isValid();
+    probingOwnName = false;
+    return own;
 }
 
 QObject *WidgetScriptClass::targetOf(const QScriptValue &object) const
@@ -192,14 +214,38 @@ QObject *WidgetScriptClass::targetOf(const QScriptValue &object) const
     return it == targets.constEnd() ? nullptr : it.value().data();
 }
 
+QScriptValue WidgetScriptClass::inheritedProperty(const QScriptValue &object, const QScriptString &name)
+{
+    const QObject *target = targetOf(object);
+    const QScriptValue value = target ? kindOf(target->metaObject()).prototype.property(name) : QScriptValue();
+    if (!value.isFunction() || !value.strictlyEquals(qobjectPrototype.property(name)))
+        return value;
+    QScriptValue &forwarder = forwarders[name];
+    if (!forwarder.isValid()) {
+        forwarder = engine()->newFunction(callWithWrapper);
+        forwarder.setData(value);
+    }
+    return forwarder;
+}
+
 QScriptValue WidgetScriptClass::property(const QScriptValue &object, const QScriptString &name, uint id)
 {
-    if (id == ToStringId)
-        return toStringFunction;
+    if (id == InheritedId)
+        return inheritedProperty(object, name);
     const QScriptValue wrapper = object.data();
     if (!wrapper.toQObject())
         return engine()->currentContext()->throwError(kDeletedMember.arg(name.toString()));
-    return wrapper.property(name);
+    const qint64 objectId = object.objectId();
+    if (resolvingObject == objectId && resolvingName == name)
+        return QScriptValue();
+    const qint64 outerObject = resolvingObject;
+    const QScriptString outerName = resolvingName;
+    resolvingObject = objectId;
+    resolvingName = name;
+    const QScriptValue value = wrapper.property(name);
+    resolvingObject = outerObject;
+    resolvingName = outerName;
+    return value;
 }
 
 void WidgetScriptClass::setProperty(QScriptValue &object, const QScriptString &name, uint, const QScriptValue &value)
@@ -215,14 +261,15 @@ void WidgetScriptClass::setProperty(QScriptValue &object, const QScriptString &n
 QScriptValue::PropertyFlags WidgetScriptClass::propertyFlags(const QScriptValue &object, const QScriptString &name,
                                                              uint id)
 {
-    if (id == ToStringId)
+    if (id == InheritedId)
         return QScriptValue::SkipInEnumeration;
     return object.data().propertyFlags(name);
 }
 
 QScriptClassPropertyIterator *WidgetScriptClass::newIterator(const QScriptValue &object)
 {
-    return !ownNamesOnly && object.data().toQObject() ? new MemberIterator(object) : nullptr;
+    const QObject *target = ownNamesOnly ? nullptr : targetOf(object);
+    return target ? new MemberIterator(object, kindOf(target->metaObject()).members, target) : nullptr;
 }
 
 QString WidgetScriptClass::name() const

@@ -15,22 +15,26 @@ class KlObject;
 // kinds included) are answered by the object's QObject wrapper, the object's
 // data; every other name lives in the script object's own storage. So a
 // write of a name that is no member, or a lookup of a handler that does not
-// exist, never searches the class's methods, as the wrapper does. toString
-// reads as the wrapper's unless a script gives the object its own.
+// exist, never searches the class's methods, as the wrapper does. The names
+// of the prototype QtScript gives the class's wrapper (QObject's toString,
+// findChild and findChildren, or a plug-in's default prototype for its kind)
+// read as the wrapper's unless the object has its own.
 //
-// Plug-ins keep seeing the wrapper (KlObject::scriptValue, provider
-// arguments, the application's results); `toPluginForm` and `toScriptForm`
-// turn one form into the other at those borders.
+// The wrapper's prototype is the script object, so native code holding the
+// wrapper (KlObject::scriptValue, provider arguments, the application's
+// results) reads every name scripts set. A name written on the wrapper
+// itself stays there: scripts do not see it. `toPluginForm` and
+// `toScriptForm` turn one form into the other where values cross.
 class WidgetScriptClass : public QObject, public QScriptClass
 {
 public:
     // Owned by the script engine, so that it outlives every object of its class.
     explicit WidgetScriptClass(QScriptEngine *engine);
 
-    // The object's QObject wrapper, as QScriptEngine::newQObject makes it
-    // (deleteLater and child objects hidden), with the same prototype.
-    QScriptValue newWrapper(QObject *object);
-    QScriptValue newObject(const QScriptValue &wrapper);
+    // The object scripts hold for a widget object; `wrapper` receives its
+    // QObject wrapper, as QScriptEngine::newQObject makes it (deleteLater
+    // and child objects hidden).
+    QScriptValue newObject(QObject *target, QScriptValue *wrapper);
     static bool isWidgetObject(const QScriptValue &value);
     static QScriptValue wrapperOf(const QScriptValue &value);
 
@@ -57,15 +61,21 @@ public:
 
 private:
     // What queryProperty found a name to be, for property and propertyFlags.
-    enum { MemberId, ToStringId };
+    enum { MemberId, InheritedId };
 
     // What is known of one class of objects, gathered on its first object.
     struct Kind {
         QSet<QScriptString> members;
-        QScriptValue wrapperPrototype;
+        // The prototype QtScript gives the class's wrappers, and the names
+        // along its chain short of Object's.
+        QScriptValue prototype;
+        QSet<QScriptString> inherited;
     };
     Kind &kindOf(const QMetaObject *metaObject);
+    void learnPrototype(Kind &kind, const QScriptValue &prototype);
     QObject *targetOf(const QScriptValue &object) const;
+    bool hasOwnProperty(const QScriptValue &object, const QScriptString &name);
+    QScriptValue inheritedProperty(const QScriptValue &object, const QScriptString &name);
 
     QHash<const QMetaObject *, Kind> kinds;
     // The object behind each object of the class, by script object, so that
@@ -74,10 +84,16 @@ private:
     QScriptString parentHandle;
     QScriptString rootHandle;
     QScriptString mainHandle;
-    QScriptString toStringHandle;
-    QScriptValue toStringFunction;
+    // QtScript's QObject prototype, whose functions need the wrapper as `this`,
+    // and the functions that call them so, by name.
+    QScriptValue qobjectPrototype;
+    QHash<QScriptString, QScriptValue> forwarders;
+    // A member read that reaches this class again through the wrapper's
+    // prototype would never end: it reads as undefined instead.
+    qint64 resolvingObject = -1;
+    QScriptString resolvingName;
     bool ownNamesOnly = false;
-    bool probingOwnToString = false;
+    bool probingOwnName = false;
 };
 
 #endif

@@ -179,13 +179,16 @@ public:
     void setElasticThreshold(float t);
     void setDragBounds(QRect &r, BoundingRectMode mode);
     void setDragBounds(QRect &r);
-    // The object's QObject wrapper (`scriptValue`), whose toQObject() is the object.
+    // The object as scripts hold it: `===` to the object's name on its
+    // parent, to `this` of its scripts and to what scripts pass on. Its
+    // toQObject() is null; fromScriptValue gives the object.
     QScriptValue scriptThis();
-    // Sets a property that scripts see on the object.
+    // Sets a property on the object as scripts hold it (scriptThis()), so
+    // that scripts and scriptValue read it.
     void SetProperty(QString &name, QScriptValue &value);
     // The widget object behind a script value, in either form: the wrapper
-    // that native code holds, or the object that scripts hold. Null for
-    // anything else.
+    // (`scriptValue`, provider arguments) or the object scripts hold
+    // (scriptThis()). Null for anything else.
     static KlObject *fromScriptValue(const QScriptValue &value);
     // What scripts see of the object: `scriptObject`, or the wrapper for an
     // object that native code bound by hand.
@@ -300,10 +303,15 @@ public:
     QString dropKey;
     QString droppableItems;
     void *userData;
-    // The QObject wrapper; native code and plug-ins read it.
+    // The object's QObject wrapper: toQObject() is the object. Its prototype
+    // is `scriptObject`, so reading it gives every name scripts set (their
+    // handlers and values, "parent", "root", "main"), in the form scripts
+    // hold. A name written on the wrapper itself is not seen by scripts:
+    // set names with SetProperty.
     QScriptValue scriptValue;
-    // What scripts see: the object's name on its parent, "parent", "root",
-    // "main" and `this` of its scripts. Its members reach the wrapper.
+    // What scripts see (scriptThis()): the object's name on its parent,
+    // "parent", "root", "main" and `this` of its scripts. Its members reach
+    // the wrapper.
     QScriptValue scriptObject;
     QList<KlObject *> children;
     bool acceptsDrop;

@@ -161,7 +161,7 @@ KlObject *KlObject::getChild(QString &childId)
 
 QScriptValue KlObject::scriptThis()
 {
-    return scriptValue;
+    return scriptHandle();
 }
 
 void KlObject::SetProperty(QString &name, QScriptValue &value)

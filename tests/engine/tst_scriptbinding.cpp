@@ -242,15 +242,13 @@ private slots:
     // one from a plain object: plug-ins must not tell them apart.
     void laterWrappersMatchTheFirst()
     {
-        QObject plain;
-        const QScriptValue qobjectPrototype = engine->scriptEngine.newQObject(&plain).prototype();
         Gauge *first = bind("first");
         Gauge *later = bind("later");
         later->setObjectName("gauge");
         for (Gauge *g : {first, later}) {
             QVERIFY(g->scriptValue.isQObject());
             QCOMPARE(g->scriptValue.toQObject(), g);
-            QVERIFY(g->scriptValue.prototype().strictlyEquals(qobjectPrototype));
+            QVERIFY(g->scriptValue.prototype().strictlyEquals(g->scriptThis()));
         }
         QVERIFY(later->scriptValue.toString().startsWith("Gauge(name = \"gauge\""));
         for (Gauge *g : {first, later}) {
@@ -261,6 +259,8 @@ private slots:
             QCOMPARE(found.toQObject(), child);
         }
         QVERIFY(eval("typeof later.probe === 'undefined' && typeof later.deleteLater === 'undefined'").toBool());
+        QCOMPARE(eval("later.findChild('probe').objectName + ',' + later.findChildren().length").toString(),
+                 QStringLiteral("probe,1"));
         QCOMPARE(eval("later.twice(4) + ',' + String(later)").toString(), "8," + later->scriptValue.toString());
         eval("later.levelChanged.connect(function(v) { log.push('level:' + v); });");
         later->setLevel(3);
@@ -280,11 +280,71 @@ private slots:
         a->setLevel(1);
         b->setLevel(2);
         QStringList descriptions;
-        for (Gauge *g : {a, b}) {
-            QVERIFY(g->scriptValue.prototype().strictlyEquals(prototype));
+        for (Gauge *g : {a, b})
             descriptions << g->scriptValue.property("describe").call(g->scriptValue).toString();
-        }
         QCOMPARE(descriptions.join(','), QStringLiteral("gauge 1,gauge 2"));
+        QCOMPARE(eval("a.describe() + ',' + b.describe()").toString(), QStringLiteral("gauge 1,gauge 2"));
+        // The object's own name wins over the prototype's, for that object alone.
+        QCOMPARE(eval("b.describe = function() { return 'own'; }; a.describe() + ',' + b.describe()").toString(),
+                 QStringLiteral("gauge 1,own"));
+        QCOMPARE(b->scriptValue.property("describe").call(b->scriptValue).toString(), QStringLiteral("own"));
+    }
+
+    // Native code and scripts hold one object: what either sets through
+    // scriptThis(), SetProperty or the wrapper's reads, the other sees.
+    void oneObjectForNativeCodeAndScripts()
+    {
+        Gauge *p = bind("p");
+        Gauge *g = bind("g", p);
+        QVERIFY(eval("p.g").strictlyEquals(g->scriptThis()));
+        QVERIFY(!g->scriptThis().toQObject());
+        QCOMPARE(KlObject::fromScriptValue(g->scriptThis()), g);
+        QCOMPARE(g->scriptValue.toQObject(), g);
+
+        QString answer = QStringLiteral("answer");
+        QScriptValue fortyTwo(42);
+        g->SetProperty(answer, fortyTwo);
+        eval("p.g.note = 'from a script';"
+             "p.g.onDrop = function(o) { return (this === p.g) + ':' + (o === p); };");
+        for (const QScriptValue &form : {g->scriptThis(), g->scriptValue}) {
+            QCOMPARE(form.property("answer").toInt32(), 42);
+            QCOMPARE(form.property("note").toString(), QStringLiteral("from a script"));
+            QCOMPARE(form.property("onDrop").call(g->scriptThis(), QScriptValueList{p->scriptThis()}).toString(),
+                     QStringLiteral("true:true"));
+            QCOMPARE(KlObject::fromScriptValue(form.property("parent")), p);
+        }
+        QCOMPARE(eval("p.g.answer").toInt32(), 42);
+
+        // A handler native code sets is the one the engine calls.
+        QString onMouseDown = QStringLiteral("onMouseDown");
+        QScriptValue handler = eval("(function(e) { log.push('down:' + (this === p.g)); return true; })");
+        g->SetProperty(onMouseDown, handler);
+        QVERIFY(press(QPointF(10, 10)));
+        QCOMPARE(eval("log.join()").toString(), QStringLiteral("down:true"));
+
+        // What is written on the wrapper itself stays on it.
+        g->scriptValue.setProperty("onWrapper", 1);
+        QCOMPARE(g->scriptValue.property("onWrapper").toInt32(), 1);
+        QVERIFY(eval("typeof p.g.onWrapper === 'undefined' && Object.keys(p.g).indexOf('onWrapper') < 0").toBool());
+    }
+
+    // Both forms that native code may hold of a deleted object let go of it.
+    void deletedObjectInNativeHands()
+    {
+        bind("first");
+        Gauge *g = bind("g");
+        eval("g.n = 1;");
+        const QScriptValue held = g->scriptThis();
+        const QScriptValue wrapper = g->scriptValue;
+        engine->Remove(g, false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QScriptValue &form : {held, wrapper}) {
+            QVERIFY(!KlObject::fromScriptValue(form));
+            engine->scriptEngine.clearExceptions();
+            const QScriptValue n = form.property("n");
+            QVERIFY2(n.isError() && n.toString().contains("deleted QObject"), qPrintable(n.toString()));
+        }
+        engine->scriptEngine.clearExceptions();
     }
 
     void signalsConnectedFromScript()
