@@ -30,6 +30,8 @@ public:
         app->RegisterFunction(this, QStringLiteral("touch"), true, false, 2);
         app->RegisterFunction(this, QStringLiteral("ask"), false, false, 4);
         app->RegisterFunction(this, QStringLiteral("hold"), false, false, 5);
+        app->RegisterFunction(this, QStringLiteral("inspect"), true, true, 6);
+        app->RegisterFunction(this, QStringLiteral("same"), true, true, 7);
     }
 
     void OnEndInitialize() override { log(QStringLiteral("OnEndInitialize visible=%1").arg(application->isVisible())); }
@@ -56,6 +58,10 @@ public:
 
     QScriptValue InvokeRet(int index, ProviderCallArgs *args) override
     {
+        if (index == 6)
+            return inspect(args);
+        if (index == 7)
+            return args->count > 0 ? args->values[0] : QScriptValue();
         QString text = QStringLiteral(TEST_PROVIDER_TAG ":%1:%2").arg(index).arg(args->count);
         for (int i = 0; i < args->count; ++i)
             text += QLatin1Char(':') + args->values[i].toString();
@@ -63,6 +69,25 @@ public:
     }
 
 private:
+    // Reads what the script set on its widget object argument, sets a name
+    // of its own and hands the object back as scripts hold it.
+    QScriptValue inspect(ProviderCallArgs *args)
+    {
+        KlObject *object = args->count > 0 ? KlObject::fromScriptValue(args->values[0]) : nullptr;
+        if (!object)
+            return QScriptValue();
+        const QScriptValue argument = args->values[0];
+        log(QStringLiteral("inspect %1 %2 %3 %4")
+                .arg(argument.toQObject() == object)
+                .arg(argument.property(QStringLiteral("note")).toString())
+                .arg(argument.property(QStringLiteral("onDrop")).isFunction())
+                .arg(object->scriptThis().property(QStringLiteral("note")).toString()));
+        QString name = QStringLiteral("fromProvider");
+        QScriptValue value(QStringLiteral("set"));
+        object->SetProperty(name, value);
+        return object->scriptThis();
+    }
+
     // A widget object reaches a provider as its QObject wrapper.
     static QString text(const QScriptValue &value)
     {

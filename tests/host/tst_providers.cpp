@@ -215,6 +215,22 @@ private slots:
         QCOMPARE(f.log().filter("Invoke"), QStringList({"net1 Invoke 2 gui object:pad object:pad.knob x"}));
     }
 
+    // A provider and scripts see one object: the provider reads what the
+    // script set, the script reads what the provider set, and the object
+    // comes back as the very one the script holds, in either form.
+    void providerAndScriptsShareTheObject()
+    {
+        HostFixture f;
+        Application *app = f.startWithNet();
+        newBoundRect(ApplicationTestAccess::engine(app), "pad", QRectF(0, 0, 10, 10));
+        const QString result = f.eval("pad.note = 'hi'; pad.onDrop = function() {};"
+                                      "var back = net.inspect(pad);"
+                                      "[back === pad, pad.fromProvider, net.same(pad) === pad].join()")
+                                   .toString();
+        QCOMPARE(result, QStringLiteral("true,set,true"));
+        QCOMPARE(f.log().filter("inspect"), QStringList({"net1 inspect 1 hi 1 hi"}));
+    }
+
     void callsDuringDrainRunOnGuiThread()
     {
         HostFixture f;
