@@ -126,6 +126,8 @@ KlObject *RenderEngine::Load(QString file, KlObject *parent, QString id, bool ra
         image->parent = parent;
         image->root = parent ? parent->root : image;
         image->main = parent ? parent->main : image;
+        if (parent)
+            loosePictures.append(image);
         result = image;
     }
 
@@ -181,6 +183,8 @@ void RenderEngine::Remove(KlObject *object, bool callOnUnload)
     const QList<KlObject *> children = object->children;
     for (KlObject *child : children)
         Remove(child, callOnUnload);
+    if (!loosePictures.isEmpty())
+        RemoveLoosePictures(object);
 
     if (KlObject *parent = object->parent) {
         if (parent->children.removeOne(object)) {
@@ -190,11 +194,46 @@ void RenderEngine::Remove(KlObject *object, bool callOnUnload)
     } else {
         eraseIfFiled(topLevelObjects, object->id, object);
     }
-    eraseIfFiled(objectsByPath, object->path, object);
+    UnfileByPath(object);
     UnInitalizeScripting(object);
 
     beingRemoved.remove(object);
     object->scheduleForRemoval();
+}
+
+// What no table's top holds: the objects of a file without a Root (bound,
+// but without parent) and pictures loaded under a parent.
+void RenderEngine::RemoveUnfiledTops()
+{
+    for (;;) {
+        QList<KlObject *> tops;
+        for (KlObject *object : objectsByPath.values() + shadowedByPath.values()) {
+            if (!object->parent && !RemovalBegun(object))
+                tops.append(object);
+        }
+        if (tops.isEmpty())
+            break;
+        // Removing one may file a shadowed one with the same path.
+        for (KlObject *object : qAsConst(tops))
+            Remove(object, true);
+    }
+    RemoveLoosePictures(nullptr);
+}
+
+// Pictures loaded under a parent belong to it, though no child list holds
+// them: they go with it (a null parent: all of them).
+void RenderEngine::RemoveLoosePictures(KlObject *parent)
+{
+    const QList<QPointer<KlObject>> pictures = loosePictures;
+    loosePictures.clear();
+    for (KlObject *picture : pictures) {
+        if (!picture || RemovalBegun(picture))
+            continue;
+        if (parent && picture->parent != parent)
+            loosePictures.append(picture);
+        else
+            Remove(picture, false);
+    }
 }
 
 void RenderEngine::ShowLoadError(const QString &fileName, const QString &message)
@@ -226,6 +265,7 @@ void RenderEngine::Unload()
         const QList<KlObject *> objects = topLevelObjects.values();
         for (KlObject *object : objects)
             Remove(object, true);
+        RemoveUnfiledTops();
     }
 
     DropAllTimers();

@@ -10,12 +10,14 @@
 namespace {
 
 // Siblings may share an id, so a name is only taken away from the object
-// that it still holds.
-void removeNameOf(QScriptValue holder, KlObject *object)
+// that it still holds. True when it held it.
+bool removeNameOf(QScriptValue holder, KlObject *object)
 {
     const QScriptValue value = holder.property(object->id);
-    if (value.isObject() && value.strictlyEquals(object->scriptHandle()))
-        holder.setProperty(object->id, QScriptValue());
+    if (!value.isObject() || !value.strictlyEquals(object->scriptHandle()))
+        return false;
+    holder.setProperty(object->id, QScriptValue());
+    return true;
 }
 
 void removeEntryOf(QHash<QString, KlObject *> &table, const QString &key, KlObject *object)
@@ -78,7 +80,7 @@ void RenderEngine::InitalizeScripting(KlObject *object)
         parent->InvalidateSizeCache();
         parent->InvalidateParentSizeCache();
     }
-    objectsByPath.insert(object->path, object);
+    FileByPath(object);
 }
 
 void RenderEngine::UnInitalizeScripting(KlObject *object)
@@ -89,7 +91,53 @@ void RenderEngine::UnInitalizeScripting(KlObject *object)
     handle.setProperty(widgetClass->parentName(), QScriptValue());
     handle.setProperty(widgetClass->rootName(), QScriptValue());
     handle.setProperty(widgetClass->mainName(), QScriptValue());
-    removeNameOf(object->parent ? object->parent->scriptHandle() : scriptEngine.globalObject(), object);
+    const QScriptValue holder = object->parent ? object->parent->scriptHandle() : scriptEngine.globalObject();
+    if (removeNameOf(holder, object))
+        NameSameIdSibling(holder, object->parent, object, object->path);
+}
+
+void RenderEngine::FileByPath(KlObject *object)
+{
+    auto entry = objectsByPath.find(object->path);
+    if (entry == objectsByPath.end()) {
+        objectsByPath.insert(object->path, object);
+    } else if (entry.value() != object) {
+        shadowedByPath.insert(object->path, entry.value());
+        entry.value() = object;
+    }
+}
+
+void RenderEngine::UnfileByPath(KlObject *object)
+{
+    const auto entry = objectsByPath.find(object->path);
+    if (entry == objectsByPath.end())
+        return;
+    if (entry.value() != object) {
+        if (!shadowedByPath.isEmpty())
+            shadowedByPath.remove(object->path, object);
+        return;
+    }
+    if (shadowedByPath.contains(object->path))
+        entry.value() = shadowedByPath.take(object->path);
+    else
+        objectsByPath.erase(entry);
+}
+
+// The name an object left on its parent (or the global object) goes to the
+// newest sibling still bound with the same id, if there is one.
+void RenderEngine::NameSameIdSibling(QScriptValue holder, KlObject *parent, KlObject *leaving, const QString &path)
+{
+    const auto entry = objectsByPath.constFind(path);
+    if (entry == objectsByPath.constEnd())
+        return;
+    QList<KlObject *> candidates{entry.value()};
+    candidates += shadowedByPath.values(path);
+    for (KlObject *candidate : qAsConst(candidates)) {
+        if (candidate != leaving && candidate->parent == parent && candidate->id == leaving->id) {
+            holder.setProperty(leaving->id, candidate->scriptHandle());
+            return;
+        }
+    }
 }
 
 bool RenderEngine::IdIsValid(QString &id, KlObject *parent)
@@ -152,14 +200,12 @@ void RenderEngine::Reparent(KlObject *object, KlObject *newParent)
 
     KlObject *oldParent = object->parent;
     QScriptValue global = scriptEngine.globalObject();
-    if (!oldParent) {
-        removeNameOf(global, object);
-    } else {
-        if (oldParent == newParent)
-            return;
-        removeNameOf(oldParent->scriptHandle(), object);
+    if (oldParent == newParent && oldParent)
+        return;
+    const QScriptValue oldHolder = oldParent ? oldParent->scriptHandle() : global;
+    const bool heldName = removeNameOf(oldHolder, object);
+    if (oldParent)
         object->scriptHandle().setProperty(widgetClass->parentName(), QScriptValue());
-    }
     if (object->root && object->root != object)
         object->scriptHandle().setProperty(widgetClass->rootName(), QScriptValue());
     if (object->main)
@@ -197,9 +243,12 @@ void RenderEngine::Reparent(KlObject *object, KlObject *newParent)
     if (object->root != object)
         object->root = newParent ? newParent->root : object;
 
-    removeEntryOf(objectsByPath, object->path, object);
+    const QString oldPath = object->path;
+    UnfileByPath(object);
+    if (heldName)
+        NameSameIdSibling(oldHolder, oldParent, object, oldPath);
     object->path = childPath(newParent, object->id);
-    objectsByPath.insert(object->path, object);
+    FileByPath(object);
 
     if (QGraphicsItem *item = object->GetItem())
         item->setParentItem(newParent ? newParent->GetItem() : nullptr);
@@ -225,9 +274,9 @@ void RenderEngine::UpdateParents(KlObject *object, KlObject *root, KlObject *mai
     object->main = main;
     object->scriptHandle().setProperty(widgetClass->mainName(), main ? main->scriptHandle() : QScriptValue());
 
-    removeEntryOf(objectsByPath, object->path, object);
+    UnfileByPath(object);
     object->path = childPath(object->parent, object->id);
-    objectsByPath.insert(object->path, object);
+    FileByPath(object);
 
     const QList<KlObject *> children = object->children;
     for (KlObject *child : children)

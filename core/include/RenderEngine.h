@@ -166,6 +166,11 @@ private:
     int FindChildIndex(KlObject *object, QString id);
     KlObject *FindChild(KlObject *object, QString id);
     void UpdateParents(KlObject *object, KlObject *root, KlObject *main, KlObject *formerRoot);
+    void FileByPath(KlObject *object);
+    void UnfileByPath(KlObject *object);
+    void NameSameIdSibling(QScriptValue holder, KlObject *parent, KlObject *leaving, const QString &path);
+    void RemoveUnfiledTops();
+    void RemoveLoosePictures(KlObject *parent);
     bool RemovalBegun(KlObject *object) const;
     void ShowLoadError(const QString &fileName, const QString &message);
     void DropLoadErrors();
@@ -210,6 +215,12 @@ private:
     int sensorUsers;
     Sensor *sensor;
 
+    // Bound objects whose path a later object with the same path took
+    // (siblings may share an id), newest first; each is filed again when
+    // the object above it leaves the path.
+    QMultiHash<QString, KlObject *> shadowedByPath;
+    // Pictures loaded under a parent: no table holds them, but Unload removes them.
+    QList<QPointer<KlObject>> loosePictures;
     // Objects whose removal is under way, so that a nested Remove returns at once.
     QSet<KlObject *> beingRemoved;
     // Set while Unload removes the top-level objects, whose "onUnload" may not load anew.

@@ -139,6 +139,70 @@ private slots:
         QVERIFY(eval("q.b === undefined && p.b.parent === p").toBool());
     }
 
+    // The path table and the parent's name hold the newer of two siblings
+    // with one id; when it leaves, however it leaves, they hold the older.
+    void filedSiblingLeaves_data()
+    {
+        QTest::addColumn<bool>("byRemoval");
+        QTest::newRow("removed") << true;
+        QTest::newRow("moved away") << false;
+    }
+    void filedSiblingLeaves()
+    {
+        QFETCH(bool, byRemoval);
+        RectObject *p = bound("p");
+        RectObject *q = bound("q");
+        RectObject *older = bound("b", p);
+        RectObject *newer = bound("b", p);
+        if (byRemoval)
+            engine->Remove(newer, false);
+        else
+            engine->Reparent(newer, q);
+        QString path = "p.b";
+        QCOMPARE(engine->FindObject(path), older);
+        QVERIFY(eval("p.b").strictlyEquals(older->scriptThis()));
+
+        engine->Remove(older, false);
+        QCOMPARE(engine->FindObject(path), static_cast<KlObject *>(nullptr));
+        QVERIFY(eval("p.b === undefined").toBool());
+        if (!byRemoval) {
+            QString moved = "q.b";
+            QCOMPARE(engine->FindObject(moved), newer);
+        }
+    }
+
+    // The older sibling leaving first changes nothing for the newer one,
+    // and nothing of it is filed again later.
+    void shadowedSiblingLeavesFirst()
+    {
+        RectObject *p = bound("p");
+        RectObject *older = bound("b", p);
+        RectObject *newer = bound("b", p);
+        engine->Remove(older, false);
+        QString path = "p.b";
+        QCOMPARE(engine->FindObject(path), newer);
+        engine->Remove(newer, false);
+        QCOMPARE(engine->FindObject(path), static_cast<KlObject *>(nullptr));
+        QVERIFY(eval("p.b === undefined").toBool());
+    }
+
+    // Objects of two parents that share an id share their paths too; only
+    // the table changes hands, each keeps its name on its own parent.
+    void cousinsWithOnePath()
+    {
+        RectObject *p = bound("p");
+        RectObject *a1 = bound("a", p);
+        RectObject *c1 = bound("c", a1);
+        RectObject *a2 = bound("a", p);
+        RectObject *c2 = bound("c", a2);
+        QString path = "p.a.c";
+        QCOMPARE(engine->FindObject(path), c2);
+        engine->Remove(c2, false);
+        QCOMPARE(engine->FindObject(path), c1);
+        QVERIFY(!a2->scriptThis().property("c").isValid());
+        QVERIFY(a1->scriptThis().property("c").strictlyEquals(c1->scriptThis()));
+    }
+
     void reparentMovesTheSubtree()
     {
         buildTwoWidgets();

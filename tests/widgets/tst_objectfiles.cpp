@@ -786,6 +786,46 @@ private slots:
         QCOMPARE(KlObject::fromScriptValue(engine->scriptEngine.globalObject().property("loose")), loose);
     }
 
+    // Objects of a file without a Root and pictures loaded under a parent
+    // stand in no table's top; Unload still removes every one of them.
+    void unloadRemovesWhatNoTableHolds()
+    {
+        KlObject *host = engine->Load("widgets/scripts.xml", "host", true, nullptr);
+        // Loaded twice, the two share one path: one shadows the other.
+        QList<QPointer<KlObject>> loaded;
+        loaded << engine->Load("widgets/loose-unload.xml", host, "", true, nullptr);
+        loaded << engine->Load("widgets/loose-unload.xml", host, "", true, nullptr);
+        loaded << engine->Load("images/red.png", host, "pic", true, nullptr);
+        for (const QPointer<KlObject> &object : loaded)
+            QVERIFY(object);
+        QVERIFY(loaded[0] != loaded[1]);
+
+        engine->scriptEngine.evaluate("log = [];");
+        engine->Unload();
+        QCOMPARE(engine->scriptEngine.evaluate("log.join()").toString(),
+                 QStringLiteral("unload:loose,unload:loose.inner,unload:loose,unload:loose.inner"));
+        QCOMPARE(leftInTables(*engine), QString());
+        QCOMPARE(engine->scene.items().size(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QPointer<KlObject> &object : loaded)
+            QVERIFY(object.isNull());
+        QCOMPARE(engine->resourceManager.imageReferences(appDir.filePath("images/red.png")), 0);
+    }
+
+    // A picture loaded under a parent goes with it, rather than outliving
+    // the parent it points to.
+    void loosePictureGoesWithItsParent()
+    {
+        KlObject *host = engine->Load("widgets/scripts.xml", "host", true, nullptr);
+        KlObject *group = host->children.first();
+        QPointer<KlObject> picture = engine->Load("images/red.png", group, "pic", true, nullptr);
+        QVERIFY(picture && picture->parent == group);
+        engine->Remove(group, true);
+        QVERIFY(picture->markedForDeletion());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(picture.isNull());
+    }
+
     void loadedObjectsAnswerTaps()
     {
         engine->scene.setSceneRect(0, 0, 480, 640);
