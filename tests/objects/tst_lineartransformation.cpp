@@ -61,6 +61,9 @@ private slots:
         QTest::newRow("1000 ms at 25") << 1000 << 25 << "SineCurve" << 25 << int(QTimeLine::SineCurve);
         QTest::newRow("other letter case") << 1000 << 10 << "easeoutcurve" << 10 << int(QTimeLine::EaseInOutCurve);
         QTest::newRow("ease out") << 1000 << 10 << "EaseOutCurve" << 10 << int(QTimeLine::EaseOutCurve);
+        QTest::newRow("ease in") << 1000 << 10 << "EaseInCurve" << 10 << int(QTimeLine::EaseInCurve);
+        QTest::newRow("ease in and out") << 1000 << 10 << "EaseInOutCurve" << 10 << int(QTimeLine::EaseInOutCurve);
+        QTest::newRow("cosine") << 1000 << 10 << "CosineCurve" << 10 << int(QTimeLine::CosineCurve);
     }
     void timeLineFromScript()
     {
@@ -244,26 +247,91 @@ private slots:
         QCOMPARE(RenderEngineTestAccess::liveTimeLines(*engine).size(), kept || replaced ? 1 : 0);
     }
 
+    // A key frame that halves the object at (10, 20), 40 x 20, re-anchors it
+    // on the start (10, 20), the centre (30, 30) or the far edges (50, 40).
+    // One that also moves it to (110, 70) does so after the position lock.
     void scaleAnchors_data()
     {
         QTest::addColumn<int>("fixedMode");
+        QTest::addColumn<bool>("moving");
         QTest::addColumn<QPointF>("position");
-        QTest::newRow("none") << 0 << QPointF(10, 20);
-        QTest::newRow("left x") << 1 << QPointF(10, 20);
-        QTest::newRow("right edge") << 5 << QPointF(30, 20);
-        QTest::newRow("horizontal centre") << 9 << QPointF(20, 20);
-        QTest::newRow("bottom edge") << 6 << QPointF(10, 30);
-        QTest::newRow("both centres") << 11 << QPointF(20, 25);
+        QTest::newRow("none") << 0 << false << QPointF(10, 20);
+        QTest::newRow("left x") << 1 << false << QPointF(10, 20);
+        QTest::newRow("right edge") << 5 << false << QPointF(30, 20);
+        QTest::newRow("horizontal centre") << 9 << false << QPointF(20, 20);
+        QTest::newRow("bottom edge") << 6 << false << QPointF(10, 30);
+        QTest::newRow("both centres") << 11 << false << QPointF(20, 25);
+        QTest::newRow("moving, both, start") << 3 << true << QPointF(10, 20);
+        QTest::newRow("moving, both, centres") << 11 << true << QPointF(20, 25);
+        QTest::newRow("moving, both, edges") << 7 << true << QPointF(30, 30);
+        QTest::newRow("moving, x, start") << 1 << true << QPointF(10, 70);
+        QTest::newRow("moving, x, centre") << 9 << true << QPointF(20, 70);
+        QTest::newRow("moving, x, edge") << 5 << true << QPointF(30, 70);
+        QTest::newRow("moving, y, start") << 2 << true << QPointF(110, 20);
+        QTest::newRow("moving, y, centre") << 10 << true << QPointF(110, 25);
+        QTest::newRow("moving, y, edge") << 6 << true << QPointF(110, 30);
+        QTest::newRow("moving, neither") << 4 << true << QPointF(110, 70);
     }
     void scaleAnchors()
     {
         QFETCH(int, fixedMode);
-        eval(QString("o.createTransformationL(param({scale: true, xscale: 0.5, yscale: 0.5, fixedMode: %1}),"
+        QFETCH(bool, moving);
+        eval(QString("o.createTransformationL(param({scale: true, xscale: 0.5, yscale: 0.5, fixedMode: %1%2}),"
                      " 1000, 10, 'LinearCurve'); o.playTransformation()")
-                 .arg(fixedMode));
+                 .arg(fixedMode)
+                 .arg(moving ? ", translate: true, x: 110, y: 70" : ""));
         step(1000);
         QCOMPARE(object->xscale(), 0.5);
         QCOMPARE(object->swidth(), 20);
+        QTEST(object->item->pos(), "position");
+    }
+
+    // Bit 1 holds x, else bit 2 holds y, while the other one moves.
+    void fixedModeLocksThePosition_data()
+    {
+        QTest::addColumn<int>("fixedMode");
+        QTest::addColumn<QPointF>("halfway");
+        QTest::addColumn<QPointF>("end");
+        QTest::newRow("free") << 0 << QPointF(60, 45) << QPointF(110, 70);
+        QTest::newRow("x held") << 1 << QPointF(10, 45) << QPointF(10, 70);
+        QTest::newRow("y held") << 2 << QPointF(60, 20) << QPointF(110, 20);
+        QTest::newRow("bit 1 wins") << 3 << QPointF(10, 45) << QPointF(10, 70);
+        QTest::newRow("other bits") << 12 << QPointF(60, 45) << QPointF(110, 70);
+    }
+    void fixedModeLocksThePosition()
+    {
+        QFETCH(int, fixedMode);
+        eval(QString("o.createTransformationL(param({translate: true, x: 110, y: 70, fixedMode: %1}),"
+                     " 1000, 10, 'LinearCurve'); o.playTransformation()")
+                 .arg(fixedMode));
+        step(500);
+        QTEST(object->item->pos(), "halfway");
+        step(1000);
+        QTEST(object->item->pos(), "end");
+    }
+
+    // The first segment anchors on the object's scaled size at creation, a
+    // later one on its unscaled size at the key frame.
+    void scaledObjectAnchorsItsSegments_data()
+    {
+        QTest::addColumn<QString>("keyFrames");
+        QTest::addColumn<QPointF>("position");
+        // Right and bottom edges 10 + 80 and 20 + 40; then 40 x 20 wide.
+        QTest::newRow("first segment") << "o.createTransformationL(param({scale: true, fixedMode: 7}), 1000, 10,"
+                                          " 'LinearCurve')"
+                                       << QPointF(50, 40);
+        // Edges 30 + 40 and 20 + 20 from the first key frame; then 20 x 10.
+        QTest::newRow("later segment")
+            << "o.createTransformationL(param({translate: true, x: 30, y: 20}), 1000, 10, 'LinearCurve');"
+               "o.setTransformationPoint(param({scale: true, xscale: 0.5, yscale: 0.5, fixedMode: 7, time: 500}))"
+            << QPointF(50, 30);
+    }
+    void scaledObjectAnchorsItsSegments()
+    {
+        QFETCH(QString, keyFrames);
+        eval("o.xscale = 2; o.yscale = 2;" + keyFrames + "; o.playTransformation()");
+        step(500);
+        step(1000);
         QTEST(object->item->pos(), "position");
     }
 

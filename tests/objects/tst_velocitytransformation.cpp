@@ -95,6 +95,42 @@ private slots:
         QCOMPARE(v->timerId, -1);
     }
 
+    // The shorter forms fill in: no ignoring of the end value, no stop on
+    // the floor, start velocity 0, and no floor or cap.
+    void shorterFormsFillInTheDefaults_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("ignoreEndValue");
+        QTest::addColumn<bool>("stopOnZeroVelocity");
+        QTest::addColumn<int>("startVelocity");
+        QTest::addColumn<int>("minVelocity");
+        QTest::addColumn<int>("maxVelocity");
+        const QString ex = QStringLiteral("createTransformationEx('x', true, 100, 1, 200, 2, 300");
+        QTest::newRow("ex to decelStartTime") << ex + ")" << false << false << 0 << -INT_MAX << INT_MAX;
+        QTest::newRow("ex to ignoreEndValue") << ex + ", true)" << true << false << 0 << -INT_MAX << INT_MAX;
+        QTest::newRow("ex to stopOnZeroVelocity") << ex + ", true, true)" << true << true << 0 << -INT_MAX
+                                                  << INT_MAX;
+        QTest::newRow("ex to startVelocity") << ex + ", true, true, 7)" << true << true << 7 << -INT_MAX << INT_MAX;
+        QTest::newRow("ex to minVelocity") << ex + ", true, true, 7, 3)" << true << true << 7 << 3 << INT_MAX;
+        const QString plain = QStringLiteral("createTransformation('x', true, 100, 1, 200");
+        QTest::newRow("to ignoreEndValue") << plain + ", true)" << true << false << 0 << 0 << INT_MAX;
+        QTest::newRow("to stopOnZeroVelocity") << plain + ", true, true)" << true << true << 0 << 0 << INT_MAX;
+    }
+    void shorterFormsFillInTheDefaults()
+    {
+        QFETCH(QString, call);
+        eval("o." + call);
+        VelocityTransformation *v = velocity();
+        QVERIFY(v);
+        QCOMPARE(v->accel, 1.0f);
+        QCOMPARE(v->accelEndTime, 200.0f);
+        QTEST(v->ignoreEndValue, "ignoreEndValue");
+        QTEST(v->stopOnZeroVelocity, "stopOnZeroVelocity");
+        QTEST(v->startVelocity, "startVelocity");
+        QTEST(v->minVelocity, "minVelocity");
+        QTEST(v->maxVelocity, "maxVelocity");
+    }
+
     void acceleratesUntilItsEndTime()
     {
         eval("o.createTransformation('x', true, 100.7, 2.5, 300); o.playTransformation()");
