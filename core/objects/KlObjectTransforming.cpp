@@ -2,6 +2,7 @@
 
 #include "LinearTransformation.h"
 #include "RenderEngine.h"
+#include "SaturatedInt.h"
 #include "TransformationParam.h"
 #include "VelocityTransformation.h"
 #include "VelocityTransformationValue.h"
@@ -135,7 +136,7 @@ void KlObject::createTransformation(TransformationParam *param, int duration, in
     auto *timeLine = new QTimeLine(duration);
     if (engine)
         engine->TimeLineCreated(timeLine);
-    const int frames = int(duration / 1000.0 * fps);
+    const int frames = saturatedInt(duration / 1000.0 * fps);
     timeLine->setFrameRange(0, frames);
     // Sampled at twice the frame rate, a late timer event skips no frame.
     if (frames > 0)

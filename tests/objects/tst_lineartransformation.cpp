@@ -12,6 +12,8 @@
 #include <QTimeLine>
 #include <QtTest>
 
+#include <climits>
+
 // Linear transformations driven from script. Time lines are stepped with
 // setCurrentTime while running, so no test waits on a clock.
 class tst_LinearTransformation : public QObject
@@ -361,6 +363,89 @@ private slots:
         QTEST(object->angle(), "angle");
         QTEST(object->hshear(), "hshear");
         QTEST(object->vshear(), "vshear");
+    }
+
+    // Values far outside the int range come to rest at its ends, and a
+    // value that is not a number at 0.
+    void extremeKeyFramesStayWithinRange_data()
+    {
+        QTest::addColumn<QString>("props");
+        QTest::addColumn<QPointF>("position");
+        QTest::addColumn<QPoint>("axis");
+        QTest::addColumn<qreal>("angle");
+        QTest::addColumn<qreal>("hshear");
+        const QPointF start(10, 20);
+        const qreal largest = qreal(float(INT_MAX));
+        QTest::newRow("axis at the int maximum")
+            << "rotate: true, angle: 90, axisX: 2147483647, axisY: 2147483647" << start << QPoint(INT_MAX, INT_MAX)
+            << 90.0 << 0.0;
+        QTest::newRow("axis at the int minimum")
+            << "rotate: true, angle: 90, axisX: -2147483648, axisY: -2147483648" << start
+            << QPoint(INT_MIN, INT_MIN) << 90.0 << 0.0;
+        QTest::newRow("shear about extreme axis")
+            << "shear: true, vshear: 2, axisX: -2147483648, axisY: 2147483647" << start << QPoint() << 0.0 << 2.0;
+        QTest::newRow("scale about extreme axis")
+            << "scale: true, xscale: 0.5, axisX: 2147483647, axisY: -2147483648" << start << QPoint() << 0.0
+            << 0.0;
+        QTest::newRow("position at the int limits")
+            << "translate: true, x: 2147483647, y: -2147483648" << QPointF(INT_MAX, INT_MIN) << QPoint() << 0.0
+            << 0.0;
+        QTest::newRow("angle beyond the int range") << "rotate: true, angle: 1e10" << start << QPoint() << largest
+                                                    << 0.0;
+        QTest::newRow("angle not a number") << "rotate: true, angle: NaN" << start << QPoint() << 0.0 << 0.0;
+        QTest::newRow("shear beyond the int range")
+            << "shear: true, vshear: -1e10, hshear: 1e10" << start << QPoint() << 0.0 << -largest;
+        QTest::newRow("anchored scale beyond the int range")
+            << "scale: true, xscale: 1e30, yscale: 1e30, fixedMode: 7" << QPointF(INT_MIN, INT_MIN) << QPoint()
+            << 0.0 << 0.0;
+    }
+    void extremeKeyFramesStayWithinRange()
+    {
+        QFETCH(QString, props);
+        eval("o.createTransformationL(param({" + props + "}), 1000, 10, 'LinearCurve'); o.playTransformation()");
+        step(500);
+        step(1000);
+        QTEST(object->item->pos(), "position");
+        QTEST(object->getRotationAxis(), "axis");
+        QTEST(object->angle(), "angle");
+        QTEST(object->hshear(), "hshear");
+        QCOMPARE(QPointF(object->x(), object->y()), object->item->pos());
+    }
+
+    // Frame counts beyond the int range, and key frames timed outside the
+    // time line. A key frame on frame 0 is passed before it is reached, and
+    // one on the end frame is never passed.
+    void extremeTimeLinesStayWithinRange_data()
+    {
+        QTest::addColumn<int>("duration");
+        QTest::addColumn<int>("fps");
+        QTest::addColumn<int>("time");
+        QTest::addColumn<int>("endFrame");
+        QTest::addColumn<QPointF>("position");
+        QTest::addColumn<qreal>("angle");
+        QTest::addColumn<QString>("reports");
+        QTest::newRow("largest") << INT_MAX << INT_MAX << INT_MAX << INT_MAX << QPointF(110, 70) << 0.0 << "1";
+        QTest::newRow("twice the largest") << 2000 << INT_MAX << 1000 << INT_MAX << QPointF(110, 70) << 90.0
+                                           << "1,0";
+        QTest::newRow("smallest") << INT_MIN << INT_MIN << INT_MIN << INT_MAX << QPointF(10, 20) << 90.0 << "1,0";
+        QTest::newRow("negative frames") << 1000 << INT_MIN << INT_MAX << INT_MIN << QPointF(10, 20) << 90.0
+                                         << "1,0";
+    }
+    void extremeTimeLinesStayWithinRange()
+    {
+        QFETCH(int, duration);
+        QFETCH(int, fps);
+        QFETCH(int, time);
+        eval(QString("o.createTransformationL(param({translate: true, x: 110, y: 70}), %1, %2, 'LinearCurve');"
+                     "o.setTransformationPoint(param({rotate: true, angle: 90, time: %3}));"
+                     "o.playTransformation()")
+                 .arg(duration).arg(fps).arg(time));
+        QTEST(timeLine()->endFrame(), "endFrame");
+        step(timeLine()->duration() / 2);
+        step(timeLine()->duration());
+        QTEST(object->item->pos(), "position");
+        QTEST(object->angle(), "angle");
+        QTEST(reports(), "reports");
     }
 
     void keyFrameAxisTurnsAboutIt()

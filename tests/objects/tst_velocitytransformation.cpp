@@ -131,6 +131,33 @@ private slots:
         QTEST(v->maxVelocity, "maxVelocity");
     }
 
+    // Whole-number properties written beyond the int range come to rest at
+    // its ends, and a value that is not a number at 0.
+    void extremeMovementsStayWithinRange_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<QString>("reports");
+        QTest::newRow("x past the maximum")
+            << "createTransformationEx('x', true, 1e12, 0, 0, 0, 0, false, false, 2147483647, 0, 2147483647)"
+            << "2147483647,2147483647,2147483647" << "";
+        QTest::newRow("y past the minimum")
+            << "createTransformationEx('y', false, -1e12, 0, 0, 0, 0, false, false, 2147483647, 0, 2147483647)"
+            << "-2147483648,-2147483648,-2147483648" << "";
+        QTest::newRow("end value past the maximum")
+            << "createTransformationEx('x', true, 3e9, 0, 0, 0, 0, false, false, 2147483647, 0, 2147483647)"
+            << "2147483647,2147483647" << "0@2147483647";
+        QTest::newRow("velocity not a number")
+            << "createTransformation('x', true, 100, NaN, 1000, false, false, 5)" << "0,0,0" << "";
+    }
+    void extremeMovementsStayWithinRange()
+    {
+        QFETCH(QString, call);
+        eval("o." + call + "; o.playTransformation()");
+        QTEST(ticks(3), "values");
+        QTEST(reports(), "reports");
+    }
+
     void acceleratesUntilItsEndTime()
     {
         eval("o.createTransformation('x', true, 100.7, 2.5, 300); o.playTransformation()");
@@ -254,8 +281,11 @@ private:
         for (int i = 0; i < n && v && v->timerId != -1; ++i) {
             QTimerEvent tick(v->timerId);
             QCoreApplication::sendEvent(v, &tick);
-            seen << QString::number(v->getAffected() == KlObjectTransformation::Angle ? object->angle()
-                                                                                       : object->x());
+            const KlObjectTransformation::AffectedProperties moved = v->getAffected();
+            if (moved == KlObjectTransformation::Angle)
+                seen << QString::number(object->angle());
+            else
+                seen << QString::number(moved == KlObjectTransformation::Y ? object->y() : object->x());
         }
         return seen.join(',');
     }
