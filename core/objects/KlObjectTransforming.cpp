@@ -138,9 +138,12 @@ void KlObject::createTransformation(TransformationParam *param, int duration, in
         engine->TimeLineCreated(timeLine);
     const int frames = saturatedInt(duration / 1000.0 * fps);
     timeLine->setFrameRange(0, frames);
-    // Sampled at twice the frame rate, a late timer event skips no frame.
+    // At Qt's default 40 ms a time line skips frames wherever its curve
+    // passes more than one frame in 40 ms, the default curve from 16 frames
+    // a second on, and a key frame on a skipped frame is never reached.
+    // Twice the frame rate delivers every frame of the ease and linear curves.
     if (frames > 0)
-        timeLine->setUpdateInterval(qBound(10, duration / frames / 2, 40));
+        timeLine->setUpdateInterval(qBound(10, timeLine->duration() / frames / 2, 40));
     setCurve(timeLine, curve);
     startLinearTransformation(param, timeLine, false)->reportEachKeyFrame = reportEachKeyFrame;
 }

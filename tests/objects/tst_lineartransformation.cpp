@@ -86,6 +86,33 @@ private slots:
         QCOMPARE(object->x(), 10);
     }
 
+    // Stepped as its timer steps it. At Qt's default 40 ms the first key
+    // frame's frame would be skipped: the rotation-only segment after it
+    // would take over with the object short of (110, 70), at 101 or 106.
+    void keyFrameIsReachedAtTheTimeLinesOwnPace_data()
+    {
+        QTest::addColumn<int>("fps");
+        QTest::addColumn<QString>("curve");
+        QTest::newRow("25 a second, default curve") << 25 << "EaseInOutCurve";
+        QTest::newRow("50 a second, linear") << 50 << "LinearCurve";
+        QTest::newRow("50 a second, ease in") << 50 << "EaseInCurve";
+    }
+    void keyFrameIsReachedAtTheTimeLinesOwnPace()
+    {
+        QFETCH(int, fps);
+        QFETCH(QString, curve);
+        eval(QString("o.createTransformationL(param({translate: true, x: 110, y: 70}), 1000, %1, '%2');"
+                     "o.setTransformationPoint(param({rotate: true, angle: 90, time: 500}));"
+                     "o.playTransformation()")
+                 .arg(fps).arg(curve));
+        const int interval = timeLine()->updateInterval();
+        for (int time = interval; time < 1000; time += interval)
+            step(time);
+        step(1000);
+        QCOMPARE(object->item->pos(), QPointF(110, 70));
+        QCOMPARE(object->angle(), 90.0);
+    }
+
     void nonParameterKeepsTheCurrentOne_data()
     {
         QTest::addColumn<QString>("argument");
