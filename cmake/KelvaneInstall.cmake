@@ -22,5 +22,11 @@ configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/KelvaneCoreConfig.cmake.
     ${CMAKE_CURRENT_BINARY_DIR}/KelvaneCoreConfig.cmake
     INSTALL_DESTINATION ${KELVANE_INSTALL_CMAKEDIR}
     PATH_VARS KELVANE_INSTALL_APPDIR)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/KelvaneCoreConfig.cmake DESTINATION ${KELVANE_INSTALL_CMAKEDIR})
+# find_package(KelvaneCore 1.2) takes any 1.x from 1.2 on: plug-ins depend
+# on the headers' class layouts, so a release that changes them is a new
+# major version.
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/KelvaneCoreConfigVersion.cmake
+    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/KelvaneCoreConfig.cmake
+    ${CMAKE_CURRENT_BINARY_DIR}/KelvaneCoreConfigVersion.cmake DESTINATION ${KELVANE_INSTALL_CMAKEDIR})
 install(EXPORT KelvaneCoreTargets NAMESPACE Kelvane:: DESTINATION ${KELVANE_INSTALL_CMAKEDIR})
