@@ -1,6 +1,5 @@
 #include "RenderEngine.h"
 
-#include "KlImage.h"
 #include "KlObject.h"
 #include "Sensor.h"
 #include "Vibrator.h"
@@ -120,15 +119,9 @@ KlObject *RenderEngine::Load(QString file, KlObject *parent, QString id, bool ra
         result = KlObject::Load(fileName, this, parent, id, raiseOnLoad, userData);
     } else {
         QString fileName = resolvedFile(file);
-        QString key = fileName;
-        QPixmap *pixmap = resourceManager.GetImage(key);
-        auto *image = new KlImage(pixmap, id, this, key);
-        image->parent = parent;
-        image->root = parent ? parent->root : image;
-        image->main = parent ? parent->main : image;
+        result = KlObject::LoadPicture(fileName, this, parent, id);
         if (parent)
-            loosePictures.append(image);
-        result = image;
+            loosePictures.append(result);
     }
 
     // A script of the file removed the new object: there is nothing to file or hand out.

@@ -62,9 +62,11 @@ bool wrapsDeletedObject(const QScriptValue &value)
     return WidgetScriptClass::isWidgetObject(value) && !value.data().toQObject();
 }
 
-bool readAppFile(const QString &fileName, QString *text)
+// Reads a script file; `path` is where it was looked for.
+bool readAppFile(const QString &fileName, QString *text, QString *path)
 {
     QFile file(PlatformPath::resolve(RenderEngine::getAppPath() + fileName));
+    *path = file.fileName();
     if (!file.open(QIODevice::ReadOnly)) {
         // Users see nothing; the log tells an author which name missed.
         qCDebug(KELVANE_CORE) << "Script file not read:" << fileName << "at" << file.fileName();
@@ -73,6 +75,27 @@ bool readAppFile(const QString &fileName, QString *text)
     QTextStream stream(&file);
     *text = stream.readAll();
     return true;
+}
+
+// The box shows QtScript's words only; the log adds where the text stands.
+// An exception of code that ran (eval of a bad string, say) is no syntax
+// error of the text itself and is not logged.
+void logSyntaxError(const QScriptEngine &engine, const QString &script, const QString &file, int firstLine,
+                    const QString &element, const QString &id)
+{
+    const QScriptSyntaxCheckResult check = QScriptEngine::checkSyntax(script);
+    if (check.state() == QScriptSyntaxCheckResult::Valid)
+        return;
+    const int textLine = check.errorLineNumber() > 0 ? check.errorLineNumber() : engine.uncaughtExceptionLineNumber();
+    const int line = firstLine + qMax(textLine, 1) - 1;
+    const QString error = engine.uncaughtException().toString();
+    if (file.isEmpty())
+        qCWarning(KELVANE_CORE) << "Script syntax error:" << error << "line" << line;
+    else if (element.isEmpty())
+        qCWarning(KELVANE_CORE) << "Script syntax error:" << error << "in" << file << "line" << line;
+    else
+        qCWarning(KELVANE_CORE) << "Script syntax error:" << error << "in the Script of" << qUtf8Printable(element)
+                                << id << "in" << file << "line" << line;
 }
 
 QString translationKey(const QString &fileName)
@@ -100,16 +123,20 @@ QScriptProgram RenderEngine::compiledScript(const QString &script, const QString
     return program;
 }
 
-void RenderEngine::Execute(KlObject *object, QString script, QString fileName)
+void RenderEngine::Execute(KlObject *object, QString script, QString fileName, const ScriptPlace &place)
 {
     if (!object)
         return;
+    // The script may remove its own object.
+    const QString id = object->id;
     QScriptContext *context = scriptEngine.pushContext();
     context->setThisObject(object->scriptHandle());
     scriptEngine.clearExceptions();
     scriptEngine.evaluate(compiledScript(script, fileName));
-    if (scriptEngine.hasUncaughtException())
+    if (scriptEngine.hasUncaughtException()) {
+        logSyntaxError(scriptEngine, script, place.file, place.firstLine, place.element, id);
         ScriptErrorBox(scriptEngine, false);
+    }
     scriptEngine.popContext();
 }
 
@@ -118,7 +145,8 @@ void RenderEngine::ExecuteFromFile(KlObject *object, QString fileName)
     if (!object)
         return;
     QString text;
-    if (!readAppFile(fileName, &text))
+    ScriptPlace place;
+    if (!readAppFile(fileName, &text, &place.file))
         return;
 
     const QString key = translationKey(fileName);
@@ -134,10 +162,10 @@ void RenderEngine::ExecuteFromFile(KlObject *object, QString fileName)
             delete translator;
         }
     }
-    Execute(object, text, key);
+    Execute(object, text, key, place);
 }
 
-void RenderEngine::CreateFunction(KlObject *object, QString &name, QString body)
+void RenderEngine::CreateFunction(KlObject *object, QString &name, QString body, const ScriptPlace &place)
 {
     if (!object)
         return;
@@ -148,7 +176,8 @@ void RenderEngine::CreateFunction(KlObject *object, QString &name, QString body)
             + QLatin1Char('{') + body + QLatin1Char('}');
     else
         line = QLatin1String("this.") + name + QLatin1String(" = function(){") + body + QLatin1Char('}');
-    Execute(object, line, QString());
+    // The body begins on the line's first line, so its lines count as the text's.
+    Execute(object, line, QString(), place);
 }
 
 void RenderEngine::CreateFunctionFromFile(KlObject *object, QString &name, QString fileName)
@@ -156,9 +185,10 @@ void RenderEngine::CreateFunctionFromFile(KlObject *object, QString &name, QStri
     if (!object)
         return;
     QString text;
-    if (!readAppFile(fileName, &text))
+    ScriptPlace place;
+    if (!readAppFile(fileName, &text, &place.file))
         return;
-    CreateFunction(object, name, text);
+    CreateFunction(object, name, text, place);
 }
 
 QScriptValue RenderEngine::CallFunction(QString name, QList<QScriptValue> arguments)

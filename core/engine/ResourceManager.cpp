@@ -60,71 +60,106 @@ void reportLoadFailure(const char *title, const QString &key)
                               QCoreApplication::translate("KlMainProvider", "Could not load ") + key);
 }
 
+// The counting that the image and the sound cache share.
+QPixmap *&resourceOf(ResourceManagerItem &entry)
+{
+    return entry.pixmap;
+}
+
+Sound *&resourceOf(ResourceManagerSItem &entry)
+{
+    return entry.sound;
+}
+
+// The entry of the key with one more reference, or null when there is none.
+template <typename Entry>
+Entry *referenced(const QHash<QString, Entry *> &cache, const QString &key)
+{
+    Entry *entry = cache.value(key);
+    if (entry)
+        ++entry->references;
+    return entry;
+}
+
+// Files the resource, which the cache then owns, with one reference.
+template <typename Entry, typename Resource>
+Resource *filed(QHash<QString, Entry *> &cache, const QString &key, Resource *resource)
+{
+    auto *entry = new Entry;
+    entry->references = 1;
+    resourceOf(*entry) = resource;
+    cache.insert(key, entry);
+    return resource;
+}
+
+// Frees the entry and its resource with its last reference.
+template <typename Entry>
+void released(QHash<QString, Entry *> &cache, const QString &key)
+{
+    Entry *entry = cache.value(key);
+    if (!entry || --entry->references > 0)
+        return;
+    cache.remove(key);
+    delete resourceOf(*entry);
+    delete entry;
+}
+
+template <typename Entry>
+void freeAll(const QHash<QString, Entry *> &cache)
+{
+    for (Entry *entry : cache) {
+        delete resourceOf(*entry);
+        delete entry;
+    }
+}
+
+template <typename Entry>
+int referencesOf(const QHash<QString, Entry *> &cache, const QString &key)
+{
+    const Entry *entry = cache.value(key);
+    return entry ? entry->references : 0;
+}
+
 } // namespace
 
 ResourceManager::ResourceManager() = default;
 
 ResourceManager::~ResourceManager()
 {
-    for (ResourceManagerItem *entry : qAsConst(images)) {
-        delete entry->pixmap;
-        delete entry;
-    }
-    for (ResourceManagerSItem *entry : qAsConst(sounds)) {
-        delete entry->sound;
-        delete entry;
-    }
+    freeAll(images);
+    freeAll(sounds);
 }
 
 QPixmap *ResourceManager::GetImage(QString &key)
 {
     key = key.toLower();
-    if (ResourceManagerItem *entry = images.value(key)) {
-        ++entry->references;
+    if (ResourceManagerItem *entry = referenced(images, key))
         return entry->pixmap;
-    }
-    auto *entry = new ResourceManagerItem;
-    entry->references = 1;
-    entry->pixmap = readPixmap(PlatformPath::resolve(fileOfKey(key)));
-    if (entry->pixmap->isNull())
+    QPixmap *pixmap = filed(images, key, readPixmap(PlatformPath::resolve(fileOfKey(key))));
+    if (pixmap->isNull())
         reportLoadFailure("Image Error", key);
-    images.insert(key, entry);
-    return entry->pixmap;
+    return pixmap;
 }
 
 void ResourceManager::AddImage(QPixmap *pixmap, QString key)
 {
     key = key.toLower();
-    if (ResourceManagerItem *entry = images.value(key)) {
-        ++entry->references;
-        return;
-    }
-    auto *entry = new ResourceManagerItem;
-    entry->references = 1;
-    entry->pixmap = pixmap;
-    images.insert(key, entry);
+    if (!referenced(images, key))
+        filed(images, key, pixmap);
 }
 
 void ResourceManager::AddImage(HBITMAP bitmap, QString key)
 {
     key = key.toLower();
     // An existing key only gains a reference, so no pixmap is made for it.
-    if (ResourceManagerItem *entry = images.value(key)) {
-        ++entry->references;
-        return;
-    }
-    AddImage(new QPixmap(pixmapOfBitmap(bitmap)), key);
+    if (!referenced(images, key))
+        filed(images, key, new QPixmap(pixmapOfBitmap(bitmap)));
 }
 
 void ResourceManager::RemoveImage(QString &key)
 {
     key = key.toLower();
-    ResourceManagerItem *entry = images.value(key);
-    if (!entry || --entry->references > 0)
-        return;
-    images.remove(key);
-    delete entry->pixmap;
-    delete entry;
+    released(images, key);
 }
 
 bool ResourceManager::HasImage(QString &key)
@@ -135,41 +170,25 @@ bool ResourceManager::HasImage(QString &key)
 Sound *ResourceManager::GetSound(QString &key)
 {
     key = key.toLower();
-    if (ResourceManagerSItem *entry = sounds.value(key)) {
-        ++entry->references;
+    if (ResourceManagerSItem *entry = referenced(sounds, key))
         return entry->sound;
-    }
-    auto *entry = new ResourceManagerSItem;
-    entry->references = 1;
-    entry->sound = new Sound(fileOfKey(key), true);
-    if (entry->sound->isNull())
+    Sound *sound = filed(sounds, key, new Sound(fileOfKey(key), true));
+    if (sound->isNull())
         reportLoadFailure("Sound Error", key);
-    sounds.insert(key, entry);
-    return entry->sound;
+    return sound;
 }
 
 void ResourceManager::AddSound(Sound *sound, QString key)
 {
     key = key.toLower();
-    if (ResourceManagerSItem *entry = sounds.value(key)) {
-        ++entry->references;
-        return;
-    }
-    auto *entry = new ResourceManagerSItem;
-    entry->references = 1;
-    entry->sound = sound;
-    sounds.insert(key, entry);
+    if (!referenced(sounds, key))
+        filed(sounds, key, sound);
 }
 
 void ResourceManager::RemoveSound(QString &key)
 {
     key = key.toLower();
-    ResourceManagerSItem *entry = sounds.value(key);
-    if (!entry || --entry->references > 0)
-        return;
-    sounds.remove(key);
-    delete entry->sound;
-    delete entry;
+    released(sounds, key);
 }
 
 bool ResourceManager::HasSound(QString &key)
@@ -180,12 +199,10 @@ bool ResourceManager::HasSound(QString &key)
 
 int ResourceManager::imageReferences(const QString &key) const
 {
-    const ResourceManagerItem *entry = images.value(key);
-    return entry ? entry->references : 0;
+    return referencesOf(images, key);
 }
 
 int ResourceManager::soundReferences(const QString &key) const
 {
-    const ResourceManagerSItem *entry = sounds.value(key);
-    return entry ? entry->references : 0;
+    return referencesOf(sounds, key);
 }

@@ -30,8 +30,6 @@ QSize deviceScreenSize()
 AppContainer::AppContainer(HWND parent, HINSTANCE)
     : QWidget(nullptr, Qt::FramelessWindowHint)
     , parentWindow(0)
-    , savedFocus(0)
-    , reenableParent(false)
     , fullscreen(false)
     , savedStyle(0)
     , taskBar(FindWindowW(u"HHTaskBar", nullptr))
@@ -72,7 +70,6 @@ void AppContainer::show()
 {
     if (fullscreen)
         return;
-    saveFocus();
     QWidget::show();
 }
 
@@ -176,59 +173,4 @@ bool AppContainer::nativeEvent(const QByteArray &eventType, void *message, long 
     default:
         return false;
     }
-}
-
-// Nothing installs this filter: on a box that is shown it hides the
-// container, and nothing shows it again. Where the steps would delete the
-// container on close, they do not: the program holds it on its stack.
-bool AppContainer::eventFilter(QObject *watched, QEvent *event)
-{
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (fullscreen || !widget)
-        return QObject::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::Show:
-        if (widget->isWindow()) {
-            saveFocus();
-            hide();
-            if (widget->isModal() && IsWindowEnabled(parentWindow)) {
-                EnableWindow(parentWindow, FALSE);
-                reenableParent = true;
-            }
-        }
-        break;
-    case QEvent::Hide:
-        if (reenableParent) {
-            EnableWindow(parentWindow, TRUE);
-            reenableParent = false;
-        }
-        resetFocus();
-        break;
-    case QEvent::Close:
-        SetActiveWindow(parentWindow);
-        break;
-    case QEvent::WindowDeactivate:
-        if (widget->isModal() && widget->isHidden())
-            BringWindowToTop(parentWindow);
-        break;
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
-}
-
-void AppContainer::saveFocus()
-{
-    if (fullscreen || savedFocus)
-        return;
-    savedFocus = GetFocus();
-    if (!savedFocus)
-        savedFocus = parentWindow;
-}
-
-void AppContainer::resetFocus()
-{
-    if (fullscreen)
-        return;
-    SetFocus(savedFocus ? savedFocus : parentWindow);
 }

@@ -2,6 +2,18 @@
 
 #include "CrossThreadWait.h"
 
+AwaitedEvent::AwaitedEvent(QEvent::Type type, QScriptValue *result, bool *pending)
+    : QEvent(type)
+    , result(result)
+    , pending(pending)
+{
+}
+
+AwaitedEvent::~AwaitedEvent()
+{
+    CrossThreadWait::release(result, pending);
+}
+
 SetVariableEvent::SetVariableEvent(const QString &name, const QScriptValue &value)
     : QEvent(QEvent::Type(SetVariableEventType))
     , name(name)
@@ -10,48 +22,27 @@ SetVariableEvent::SetVariableEvent(const QString &name, const QScriptValue &valu
 }
 
 GetVariableEvent::GetVariableEvent(const QString &name, QScriptValue *result, bool *pending)
-    : QEvent(QEvent::Type(GetVariableEventType))
+    : AwaitedEvent(QEvent::Type(GetVariableEventType), result, pending)
     , name(name)
-    , result(result)
-    , pending(pending)
 {
-}
-
-GetVariableEvent::~GetVariableEvent()
-{
-    CrossThreadWait::release(result, pending);
 }
 
 CallFunctionEvent::CallFunctionEvent(QEvent::Type type, KlObject *object, const QString &name,
                                      const QList<QScriptValue> &args, QScriptValue *result, bool *pending)
-    : QEvent(type)
+    : AwaitedEvent(type, result, pending)
     , object(object)
     , name(name)
     , args(args)
-    , result(result)
-    , pending(pending)
 {
-}
-
-CallFunctionEvent::~CallFunctionEvent()
-{
-    CrossThreadWait::release(result, pending);
 }
 
 CallFunction2Event::CallFunction2Event(const QScriptValue &thisObject, const QScriptValue &function,
                                        const QList<QScriptValue> &args, QScriptValue *result, bool *pending)
-    : QEvent(QEvent::Type(CallFunction2EventType))
+    : AwaitedEvent(QEvent::Type(CallFunction2EventType), result, pending)
     , thisObject(thisObject)
     , function(function)
     , args(args)
-    , result(result)
-    , pending(pending)
 {
-}
-
-CallFunction2Event::~CallFunction2Event()
-{
-    CrossThreadWait::release(result, pending);
 }
 
 UnLoadEvent::UnLoadEvent(KlObject *object, bool callOnUnload)
@@ -75,16 +66,9 @@ PowerEvent::PowerEvent(bool on)
 }
 
 ExecuteEvent::ExecuteEvent(const QString &script, QScriptValue *result, bool *pending)
-    : QEvent(QEvent::Type(ExecuteEventType))
+    : AwaitedEvent(QEvent::Type(ExecuteEventType), result, pending)
     , script(script)
-    , result(result)
-    , pending(pending)
 {
-}
-
-ExecuteEvent::~ExecuteEvent()
-{
-    CrossThreadWait::release(result, pending);
 }
 
 FullscreenEvent::FullscreenEvent(bool on)

@@ -40,14 +40,14 @@ QList<QScriptValue> scriptForms(QList<QScriptValue> values)
 
 // Posts a request with a result and waits for the GUI thread's answer, or
 // gives up with an invalid value as soon as no answer can come.
-template<typename Event, typename Make>
+template<typename Make>
 QScriptValue postAndWait(QObject *receiver, const std::function<bool()> &refused, Make make)
 {
     if (refused())
         return QScriptValue();
     QScriptValue result;
     bool pending = true;
-    Event *event = make(&result, &pending);
+    AwaitedEvent *event = make(&result, &pending);
     QScriptValue **resultField = &event->result;
     bool **pendingField = &event->pending;
     QCoreApplication::postEvent(receiver, event);
@@ -99,8 +99,8 @@ QScriptValue Application::GetVariable(QString name)
 {
     if (onGuiThread())
         return pluginForm(engine.GetVariable(name));
-    return postAndWait<GetVariableEvent>(this, [this] { return refusesWaitingCalls(); },
-                                         [&](QScriptValue *r, bool *p) { return new GetVariableEvent(name, r, p); });
+    return postAndWait(this, [this] { return refusesWaitingCalls(); },
+                       [&](QScriptValue *r, bool *p) { return new GetVariableEvent(name, r, p); });
 }
 
 QScriptValue Application::CallFunction(KlObject *object, QString name, QList<QScriptValue> args, bool async)
@@ -112,7 +112,7 @@ QScriptValue Application::CallFunction(KlObject *object, QString name, QList<QSc
                                                                 args, nullptr, nullptr));
         return QScriptValue();
     }
-    return postAndWait<CallFunctionEvent>(this, [this] { return refusesWaitingCalls(); }, [&](QScriptValue *r, bool *p) {
+    return postAndWait(this, [this] { return refusesWaitingCalls(); }, [&](QScriptValue *r, bool *p) {
         return new CallFunctionEvent(QEvent::Type(CallObjectFunctionEventType), object, name, args, r, p);
     });
 }
@@ -126,7 +126,7 @@ QScriptValue Application::CallFunction(QString name, QList<QScriptValue> args, b
                                                                 args, nullptr, nullptr));
         return QScriptValue();
     }
-    return postAndWait<CallFunctionEvent>(this, [this] { return refusesWaitingCalls(); }, [&](QScriptValue *r, bool *p) {
+    return postAndWait(this, [this] { return refusesWaitingCalls(); }, [&](QScriptValue *r, bool *p) {
         return new CallFunctionEvent(QEvent::Type(CallGlobalFunctionEventType), nullptr, name, args, r, p);
     });
 }
@@ -140,7 +140,7 @@ QScriptValue Application::CallFunction(QScriptValue thisObject, QScriptValue fun
         QCoreApplication::postEvent(this, new CallFunction2Event(thisObject, function, args, nullptr, nullptr));
         return QScriptValue();
     }
-    return postAndWait<CallFunction2Event>(this, [this] { return refusesWaitingCalls(); }, [&](QScriptValue *r, bool *p) {
+    return postAndWait(this, [this] { return refusesWaitingCalls(); }, [&](QScriptValue *r, bool *p) {
         return new CallFunction2Event(thisObject, function, args, r, p);
     });
 }
@@ -153,8 +153,8 @@ QScriptValue Application::Execute(QString script, bool async)
         QCoreApplication::postEvent(this, new ExecuteEvent(script, nullptr, nullptr));
         return QScriptValue();
     }
-    return postAndWait<ExecuteEvent>(this, [this] { return refusesWaitingCalls(); },
-                                     [&](QScriptValue *r, bool *p) { return new ExecuteEvent(script, r, p); });
+    return postAndWait(this, [this] { return refusesWaitingCalls(); },
+                       [&](QScriptValue *r, bool *p) { return new ExecuteEvent(script, r, p); });
 }
 
 void Application::BringToFront(KlObject *object)

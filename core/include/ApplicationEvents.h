@@ -27,9 +27,19 @@ enum ApplicationEventType {
     FocusChangedEventType = 1011,
 };
 
-// Requests that other threads post to the application. The result and
-// pending pointers point into the frame of a waiting caller; both are null
-// when nobody waits. An event destroyed unanswered releases its caller.
+// Requests that other threads post to the application.
+
+// A request whose value a caller may wait for. The result and pending
+// pointers point into the frame of a waiting caller; both are null when
+// nobody waits. An event destroyed unanswered releases its caller.
+class KELVANE_EXPORT AwaitedEvent : public QEvent
+{
+public:
+    AwaitedEvent(QEvent::Type type, QScriptValue *result, bool *pending);
+    ~AwaitedEvent() override;
+    QScriptValue *result;
+    bool *pending;
+};
 
 class KELVANE_EXPORT SetVariableEvent : public QEvent
 {
@@ -39,41 +49,32 @@ public:
     QScriptValue value;
 };
 
-class KELVANE_EXPORT GetVariableEvent : public QEvent
+class KELVANE_EXPORT GetVariableEvent : public AwaitedEvent
 {
 public:
     GetVariableEvent(const QString &name, QScriptValue *result, bool *pending);
-    ~GetVariableEvent() override;
     QString name;
-    QScriptValue *result;
-    bool *pending;
 };
 
-class KELVANE_EXPORT CallFunctionEvent : public QEvent
+class KELVANE_EXPORT CallFunctionEvent : public AwaitedEvent
 {
 public:
     // CallGlobalFunctionEventType calls a global function, CallObjectFunctionEventType one of the object.
     CallFunctionEvent(QEvent::Type type, KlObject *object, const QString &name, const QList<QScriptValue> &args,
                       QScriptValue *result, bool *pending);
-    ~CallFunctionEvent() override;
     QPointer<KlObject> object;
     QString name;
     QList<QScriptValue> args;
-    QScriptValue *result;
-    bool *pending;
 };
 
-class KELVANE_EXPORT CallFunction2Event : public QEvent
+class KELVANE_EXPORT CallFunction2Event : public AwaitedEvent
 {
 public:
     CallFunction2Event(const QScriptValue &thisObject, const QScriptValue &function, const QList<QScriptValue> &args,
                        QScriptValue *result, bool *pending);
-    ~CallFunction2Event() override;
     QScriptValue thisObject;
     QScriptValue function;
     QList<QScriptValue> args;
-    QScriptValue *result;
-    bool *pending;
 };
 
 class KELVANE_EXPORT UnLoadEvent : public QEvent
@@ -99,14 +100,11 @@ public:
     bool on;
 };
 
-class KELVANE_EXPORT ExecuteEvent : public QEvent
+class KELVANE_EXPORT ExecuteEvent : public AwaitedEvent
 {
 public:
     ExecuteEvent(const QString &script, QScriptValue *result, bool *pending);
-    ~ExecuteEvent() override;
     QString script;
-    QScriptValue *result;
-    bool *pending;
 };
 
 class KELVANE_EXPORT FullscreenEvent : public QEvent

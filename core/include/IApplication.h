@@ -3,7 +3,8 @@
 
 #include "GestureParam.h"
 #include "KelvaneExport.h"
-#include "ResourceManager.h"
+
+#include <WinDefs.h>
 
 #include <QDateTime>
 #include <QGraphicsView>

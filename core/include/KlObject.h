@@ -357,6 +357,9 @@ private:
     // nor a common one, so left to the kind, is added to leftToKind.
     static bool ItemXMLParse(const QXmlAttributes &attributes, KlObject *object, bool ignorePosition, QString id,
                              QVector<int> *leftToKind);
+    // For RenderEngine::Load: a picture file as an image object that is in no
+    // tree; made beside the object-file reader, which knows the kinds.
+    static KlObject *LoadPicture(QString &fileName, RenderEngine *engine, KlObject *parent, QString &id);
     void dropTransformation();
     void adoptTransformation(KlObjectTransformation *t);
     LinearTransformation *startLinearTransformation(TransformationParam *param, QTimeLine *timeLine, bool shared);

@@ -29,6 +29,15 @@ class Sensor;
 class Vibrator;
 class WidgetScriptClass;
 
+// Where a script's text stands, named in the log when it does not parse:
+// its file, the line of that file the text begins on and, for an inline
+// script of an object file, the element of the object whose script it is.
+struct ScriptPlace {
+    QString file;
+    QString element;
+    int firstLine = 1;
+};
+
 class KELVANE_EXPORT RenderEngine : public QObject
 {
     Q_OBJECT
@@ -175,10 +184,10 @@ private:
     void ShowLoadError(const QString &fileName, const QString &message);
     void DropLoadErrors();
 
-    void Execute(KlObject *object, QString script, QString fileName);
+    void Execute(KlObject *object, QString script, QString fileName, const ScriptPlace &place = ScriptPlace());
     QScriptProgram compiledScript(const QString &script, const QString &fileName);
     void ExecuteFromFile(KlObject *object, QString fileName);
-    void CreateFunction(KlObject *object, QString &name, QString body);
+    void CreateFunction(KlObject *object, QString &name, QString body, const ScriptPlace &place = ScriptPlace());
     void CreateFunctionFromFile(KlObject *object, QString &name, QString fileName);
     // The value form of CallFunction for a `this` known to be alive.
     QScriptValue CallFunctionOfLive(const QScriptValue &thisObject, const QScriptValue &function,

@@ -3,13 +3,13 @@
 
 #include "KelvaneExport.h"
 
+#include <WinDefs.h>
+
 #include <QHash>
 #include <QString>
 
 class QPixmap;
 class Sound;
-struct KplBitmap;
-typedef KplBitmap *HBITMAP;
 
 class KELVANE_EXPORT ResourceManagerItem
 {

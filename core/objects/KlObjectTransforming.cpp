@@ -215,7 +215,7 @@ void KlObject::createTransformation(QString propName, bool direction, qreal desV
 
 void KlObject::createTransformation(QString propName, bool direction, qreal desValue, qreal accel, int accelTime, bool ignoreEndValue, bool stopOnZeroVelocity, int startVelocity)
 {
-    createTransformation(propName, direction, desValue, accel, accelTime, ignoreEndValue, stopOnZeroVelocity, startVelocity, 2147483647);
+    createTransformation(propName, direction, desValue, accel, accelTime, ignoreEndValue, stopOnZeroVelocity, startVelocity, INT_MAX);
 }
 
 void KlObject::createTransformation(QString propName, bool direction, qreal desValue, qreal accel, int accelTime, bool ignoreEndValue, bool stopOnZeroVelocity)
@@ -262,12 +262,12 @@ void KlObject::createTransformationEx(QString propName, bool direction, qreal de
 
 void KlObject::createTransformationEx(QString propName, bool direction, qreal desValue, qreal accel, int accelEndTime, qreal decel, int decelStartTime, bool ignoreEndValue, bool stopOnZeroVelocity, int startVelocity, int minVelocity)
 {
-    createTransformationEx(propName, direction, desValue, accel, accelEndTime, decel, decelStartTime, ignoreEndValue, stopOnZeroVelocity, startVelocity, minVelocity, 2147483647);
+    createTransformationEx(propName, direction, desValue, accel, accelEndTime, decel, decelStartTime, ignoreEndValue, stopOnZeroVelocity, startVelocity, minVelocity, INT_MAX);
 }
 
 void KlObject::createTransformationEx(QString propName, bool direction, qreal desValue, qreal accel, int accelEndTime, qreal decel, int decelStartTime, bool ignoreEndValue, bool stopOnZeroVelocity, int startVelocity)
 {
-    createTransformationEx(propName, direction, desValue, accel, accelEndTime, decel, decelStartTime, ignoreEndValue, stopOnZeroVelocity, startVelocity, -2147483647);
+    createTransformationEx(propName, direction, desValue, accel, accelEndTime, decel, decelStartTime, ignoreEndValue, stopOnZeroVelocity, startVelocity, -INT_MAX);
 }
 
 void KlObject::createTransformationEx(QString propName, bool direction, qreal desValue, qreal accel, int accelEndTime, qreal decel, int decelStartTime, bool ignoreEndValue, bool stopOnZeroVelocity)

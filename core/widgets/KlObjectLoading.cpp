@@ -1,5 +1,6 @@
 #include "KlObject.h"
 
+#include "KlImage.h"
 #include "KlObjectParser.h"
 #include "KlObjectParserErrorHandler.h"
 #include "RenderEngine.h"
@@ -69,4 +70,16 @@ KlObject *KlObject::LoadPartial(QString &fileName, RenderEngine *engine, KlObjec
 {
     KlObjectParser handler(parent, engine, path, id, raiseOnLoad, userData);
     return parse(fileName, engine, handler, engine->readingSceneSize);
+}
+
+KlObject *KlObject::LoadPicture(QString &fileName, RenderEngine *engine, KlObject *parent, QString &id)
+{
+    // The key is the file name, so that the image's end gives back the cache's reference.
+    QString key = fileName;
+    QPixmap *pixmap = engine->resourceManager.GetImage(key);
+    auto *image = new KlImage(pixmap, id, engine, key);
+    image->parent = parent;
+    image->root = parent ? parent->root : image;
+    image->main = parent ? parent->main : image;
+    return image;
 }

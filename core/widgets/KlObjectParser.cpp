@@ -45,6 +45,11 @@ KlObjectParser::~KlObjectParser()
     qDeleteAll(openObjects);
 }
 
+void KlObjectParser::setDocumentLocator(QXmlLocator *documentLocator)
+{
+    locator = documentLocator;
+}
+
 bool KlObjectParser::startDocument()
 {
     return true;
@@ -129,6 +134,7 @@ bool KlObjectParser::bind(KlObject *object, const QString &element, const QXmlAt
     auto *entry = new KlObjectParserEntry;
     entry->object = object;
     entry->depth = depth;
+    entry->element = element;
     openObjects.prepend(entry);
     return true;
 }
@@ -179,6 +185,8 @@ void KlObjectParser::startScript(const QXmlAttributes &atts)
     if (source < 0) {
         inlineScript = true;
         scriptText.clear();
+        // The reader stands just past the start tag, where the text begins.
+        scriptLine = locator ? locator->lineNumber() : 1;
     } else if (scriptFunction.isEmpty()) {
         engine->ExecuteFromFile(object, atts.value(source));
     } else {
@@ -234,13 +242,18 @@ void KlObjectParser::startObject(const QString &qName, const QXmlAttributes &att
 void KlObjectParser::endScript()
 {
     inlineScript = false;
-    KlObject *object = innermostObject();
-    if (!object)
+    if (openObjects.isEmpty())
         return;
+    const KlObjectParserEntry *entry = openObjects.first();
+    KlObject *object = entry->object;
+    ScriptPlace place;
+    place.file = fileName;
+    place.element = entry->element;
+    place.firstLine = scriptLine;
     if (scriptFunction.isEmpty())
-        engine->Execute(object, scriptText, QString(QLatin1String("")));
+        engine->Execute(object, scriptText, QString(QLatin1String("")), place);
     else
-        engine->CreateFunction(object, scriptFunction, scriptText);
+        engine->CreateFunction(object, scriptFunction, scriptText, place);
     scriptText.clear();
 }
 

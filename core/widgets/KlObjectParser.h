@@ -16,6 +16,8 @@ class KlObjectParserEntry
 public:
     KlObject *object = nullptr;
     int depth = 0;
+    // The element's name, for log lines.
+    QString element;
 };
 
 // Reads an object file and builds its objects, in document order.
@@ -27,6 +29,7 @@ public:
                    void *userData);
     ~KlObjectParser() override;
 
+    void setDocumentLocator(QXmlLocator *locator) override;
     bool startDocument() override;
     bool startElement(const QString &namespaceURI, const QString &localName, const QString &qName,
                       const QXmlAttributes &atts) override;
@@ -67,6 +70,9 @@ private:
 
     // The reader hands text over in pieces; an inline script runs whole, at its end tag.
     QString scriptText;
+    // The file's line on which the inline script's text begins.
+    int scriptLine = 1;
+    QXmlLocator *locator = nullptr;
     // The level of an element skipped with its content; 0 while none is.
     int skipDepth = 0;
     // Every open element, Sections included: the reader recurses once per level.

@@ -1,7 +1,7 @@
 #include "KlObjectParserErrorHandler.h"
 
+#include "CoreLogging.h"
 #include "RenderEngine.h"
-
 
 KlObjectParserErrorHandler::KlObjectParserErrorHandler(RenderEngine *engine, const QString &fileName)
     : engine(engine)
@@ -11,6 +11,9 @@ KlObjectParserErrorHandler::KlObjectParserErrorHandler(RenderEngine *engine, con
 
 bool KlObjectParserErrorHandler::show(const QXmlParseException &exception)
 {
+    // The scene shows the reader's words only; the log adds where.
+    qCWarning(KELVANE_CORE) << "Object file error:" << exception.message() << "in" << fileName << "line"
+                            << exception.lineNumber();
     engine->ShowLoadError(fileName, exception.message());
     return true;
 }

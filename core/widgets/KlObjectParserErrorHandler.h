@@ -6,7 +6,7 @@
 class RenderEngine;
 
 // Shows the reader's complaints about an object file as text in the scene,
-// one text per file.
+// one text per file, and logs each with the file and line.
 class KlObjectParserErrorHandler : public QXmlDefaultHandler
 {
 public:

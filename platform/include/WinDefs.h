@@ -26,6 +26,8 @@ typedef int32_t HRESULT;
 // Window and module handles are 32-bit ids (printed with "%i").
 typedef uint32_t HWND;
 typedef uint32_t HINSTANCE;
+// A bitmap is the layer's own record (WinGdi.h).
+typedef struct KplBitmap *HBITMAP;
 
 #ifndef TRUE
 #define TRUE 1

@@ -10,7 +10,6 @@ struct KplBitmap {
     int stride;
     uint32_t *pixels;
 };
-typedef KplBitmap *HBITMAP;
 
 typedef DWORD COLORREF;
 #define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | ((WORD)((BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))

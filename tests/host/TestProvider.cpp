@@ -1,7 +1,7 @@
 // A provider for the host tests. Every call is appended as one line to the
 // file named by TEST_PROVIDER_LOG, so the test can read it after the
 // provider is gone and whatever thread wrote it.
-#include <Application.h>
+#include <IApplication.h>
 #include <IProvider.h>
 #include <KlObject.h>
 

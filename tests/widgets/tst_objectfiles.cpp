@@ -733,6 +733,96 @@ private slots:
         QCOMPARE(gauge->GetItem()->pos(), QPointF(5, 0));
     }
 
+    // The scene shows the reader's words alone; the log, on by default,
+    // adds the file and the line.
+    void xmlErrorsAreLoggedWithFileAndLine_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("line");
+        QTest::newRow("unclosed element") << "widgets/unclosed.xml"
+                                          << "<Root>\n  <Group Id=\"before\">\n</Root>\n" << 3;
+        QTest::newRow("broken attribute") << "widgets/attribute.xml"
+                                          << "<Root>\n\n\n  <Group Id=before/>\n</Root>\n" << 4;
+        QTest::newRow("missing file") << "widgets/nowhere.xml" << QString() << 1;
+    }
+
+    void xmlErrorsAreLoggedWithFileAndLine()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, content);
+        QFETCH(int, line);
+        if (!content.isNull())
+            QVERIFY(writeWidget(file, content));
+
+        CoreLogCapture log(false);
+        engine->Load(file, "x", true, nullptr);
+        const QStringList texts = errorTexts(engine->scene);
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(!texts[0].contains(QLatin1String(".xml")), qPrintable(texts[0]));
+        QCOMPARE(CoreLogCapture::lines(), QStringList{QStringLiteral(R"(Object file error: "%1" in "%2" line %3)")
+                                                          .arg(texts[0], appDir.filePath(file))
+                                                          .arg(line)});
+        QVERIFY(BoxJournalReader::boxes().isEmpty());
+    }
+
+    // The box shows QtScript's words alone; the log adds where the text that
+    // does not parse stands. Exceptions of code that ran are no syntax errors.
+    void scriptSyntaxErrorsAreLoggedWithWhere_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("scriptFile");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("line");
+
+        const QString objectFile = QStringLiteral("widgets/syntax.xml");
+        QTest::newRow("inline script of the Root")
+            << "<Root>\n  <Script>\nvar fine = 1;\n  fine fine;\n</Script>\n</Root>\n" << QString()
+            << QStringLiteral(R"(the Script of Root "s" in "%1")").arg(appDir.filePath(objectFile)) << 4;
+        QTest::newRow("inline function of an image")
+            << "<Root>\n  <Image Id=\"pic\" Image=\"images/red.png\">\n    <Script Function=\"onTap(x, y)\">\n"
+               "      return x y;\n    </Script>\n  </Image>\n</Root>\n"
+            << QString() << QStringLiteral(R"(the Script of Image "pic" in "%1")").arg(appDir.filePath(objectFile))
+            << 4;
+        QTest::newRow("inline script on the start tag's line")
+            << "<Root>\n  <Group Id=\"g\"><Script>var = 2;</Script></Group>\n</Root>\n" << QString()
+            << QStringLiteral(R"(the Script of Group "g" in "%1")").arg(appDir.filePath(objectFile)) << 2;
+        QTest::newRow("script file") << "<Root>\n  <Script Source=\"scripts/bad.js\"/>\n</Root>\n"
+                                     << "var fine = 1;\n\nfine fine;\n"
+                                     << QStringLiteral(R"("%1")").arg(appDir.filePath("scripts/bad.js")) << 3;
+        QTest::newRow("function file") << "<Root>\n  <Script Source=\"scripts/bad.js\" Function=\"f\"/>\n</Root>\n"
+                                       << "var fine = 1;\nif (fine) {\n"
+                                       << QStringLiteral(R"("%1")").arg(appDir.filePath("scripts/bad.js")) << 3;
+        QTest::newRow("throw") << "<Root>\n  <Script>throw new Error('ran');</Script>\n</Root>\n" << QString()
+                               << QString() << 0;
+        QTest::newRow("eval of bad text") << "<Root>\n  <Script>eval('fine fine');</Script>\n</Root>\n" << QString()
+                                          << QString() << 0;
+    }
+
+    void scriptSyntaxErrorsAreLoggedWithWhere()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, scriptFile);
+        QFETCH(QString, where);
+        QFETCH(int, line);
+        QVERIFY(writeWidget("widgets/syntax.xml", content));
+        if (!scriptFile.isNull())
+            QVERIFY(writeWidget("scripts/bad.js", scriptFile));
+
+        CoreLogCapture log(false);
+        QVERIFY(engine->Load("widgets/syntax.xml", "s", true, nullptr));
+        const QList<JournalBox> boxes = BoxJournalReader::boxes();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0].caption, QStringLiteral("Script Error"));
+        QVERIFY2(!boxes[0].text.contains(QLatin1String("syntax.xml")), qPrintable(boxes[0].text));
+        QStringList expected;
+        if (!where.isEmpty())
+            expected << QStringLiteral(R"(Script syntax error: "%1" in %2 line %3)")
+                            .arg(boxes[0].text.section(QLatin1Char('\n'), 0, 0), where)
+                            .arg(line);
+        QCOMPARE(CoreLogCapture::lines(), expected);
+    }
+
     // Every attribute the guide lists for an element is read by it: a file
     // that uses each of them once logs nothing.
     void documentedAttributesAreRead()

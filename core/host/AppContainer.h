@@ -27,19 +27,14 @@ signals:
     void wresized(QSize s);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, long *result) override;
 
 private:
-    void saveFocus();
-    void resetFocus();
     void embedIn(HWND window);
     void setStyle(LONG style);
     void showShellWindows(int command);
 
     HWND parentWindow;
-    HWND savedFocus;
-    bool reenableParent;
     bool fullscreen;
     LONG savedStyle;
     HWND taskBar;
