@@ -342,6 +342,52 @@ private slots:
         release(QPointF(160.5, 150));
     }
 
+    // A press whose "onMouseDown" takes the pen from the press: a drag target
+    // that went or can no longer take the pen is not armed, and Qt is left
+    // no grab to take back that the item no longer holds.
+    void pressCallbackTakesThePen_data()
+    {
+        QTest::addColumn<QString>("dragTarget");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("expected");
+
+        const QString panel = QStringLiteral("panel");
+        const QStringList up{"down", "up"};
+        const QStringList downOnly{"down"};
+        QTest::newRow("removes the drag target") << panel << "unloadObject(w.panel);" << up;
+        QTest::newRow("hides the drag target") << panel << "w.panel.visible = false;" << up;
+        QTest::newRow("removes its object, unhandled") << QString() << "unloadObject(this); return false;" << downOnly;
+        QTest::newRow("hides its object, unhandled") << QString() << "this.visible = false; return false;" << downOnly;
+        QTest::newRow("stops its object, unhandled") << QString() << "this.stopDrag(); return false;" << downOnly;
+    }
+    void pressCallbackTakesThePen()
+    {
+        QFETCH(QString, dragTarget);
+        QFETCH(QString, action);
+        QFETCH(QStringList, expected);
+        load("w",
+             QStringLiteral(R"X(<Root>
+            <Group Id="below" Size="100;100"><Script Function="onMouseDown(e)">log.push("below");</Script></Group>
+            <Group Id="panel" X="100" Y="100" Size="200;200"/>
+            <Group Id="handle" Size="30;30" Z="1" DragTarget="%1">
+              <Script Function="onMouseDown(e)">log.push("down"); %2</Script>
+              <Script Function="onMouseUp(e)">log.push("up");</Script></Group></Root>)X")
+                 .arg(dragTarget, action)
+                 .toUtf8());
+        QPointer<KlObject> panel = find("w.panel");
+        QVERIFY(press(QPointF(10, 10)));
+        if (panel)
+            QCOMPARE(events(panel)->dragState, 0);
+        move(QPointF(25, 10));
+        release(QPointF(25, 10));
+        // The press went no further than the item its callback took it from.
+        QCOMPARE(log(), expected);
+        if (panel)
+            QCOMPARE(panel->GetItem()->pos(), QPointF(100, 100));
+        checkTables();
+        checkNextPressIsFree();
+    }
+
     void containerOutlivesADragAtTopLevel()
     {
         load("w", R"X(<Root><Group Id="box" Size="200;200" ReparentOnDrag="true">
