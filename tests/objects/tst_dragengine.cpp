@@ -342,6 +342,40 @@ private slots:
         release(QPointF(160.5, 150));
     }
 
+    // "onTargetDragStart" may end the armed state it was called for: then no
+    // drag begins and nothing keeps the pen.
+    void targetDragStartThatEndsTheArming_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("stops the target") << "w.panel.stopDrag();";
+        QTest::newRow("removes the target") << "unloadObject(w.panel);";
+    }
+    void targetDragStartThatEndsTheArming()
+    {
+        QFETCH(QString, action);
+        load("w",
+             QStringLiteral(R"X(<Root>
+            <Group Id="panel" X="100" Y="100" Size="200;200">
+              <Script Function="onDrag(e)">log.push("panel drag");</Script></Group>
+            <Group Id="handle" Size="30;30" Z="1" DragTarget="panel">
+              <Script Function="onTargetDragStart(e)">log.push("target start"); %1</Script></Group></Root>)X")
+                 .arg(action)
+                 .toUtf8());
+        QPointer<KlObject> panel = find("w.panel");
+        press(QPointF(10, 10));
+        move(QPointF(20, 10));
+        QVERIFY(!grabber());
+        if (panel) {
+            QCOMPARE(events(panel)->dragState, 0);
+            QCOMPARE(panel->GetItem()->pos(), QPointF(100, 100));
+        }
+        move(QPointF(40, 10));
+        release(QPointF(40, 10));
+        QCOMPARE(log(), QStringList{"target start"});
+        checkTables();
+        checkNextPressIsFree();
+    }
+
     // A press whose "onMouseDown" takes the pen from the press: a drag target
     // that went or can no longer take the pen is not armed, and Qt is left
     // no grab to take back that the item no longer holds.

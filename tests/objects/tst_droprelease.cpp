@@ -400,18 +400,36 @@ private slots:
         checkNextPressIsFree();
     }
 
-    void listenerTakingAnArmedRelease()
+    // A native listener that takes the release leaves no grab behind, or
+    // every later press would go to its item.
+    void listenerTakingTheRelease_data()
     {
-        load("w", R"X(<Root><Group Id="panel" Size="200;200"/>
+        QTest::addColumn<bool>("dragging");
+        QTest::addColumn<int>("dragState");
+        QTest::newRow("armed press") << false << 0;
+        // A running drag keeps its flags.
+        QTest::newRow("running drag") << true << int(KlObject::All);
+    }
+    void listenerTakingTheRelease()
+    {
+        QFETCH(bool, dragging);
+        QFETCH(int, dragState);
+        load("w", R"X(<Root><Group Id="panel" Size="200;200">
+              <Script Function="onDragEnd(e)">log.push("end");</Script></Group>
             <Group Id="handle" X="10" Y="10" Size="30;30" Z="1" DragTarget="panel"/></Root>)X");
         KlObject *panel = find("w.panel");
         connect(events(panel), &KlGraphicEventObjectBase::onMouseReleaseEvent, this,
                 [](QGraphicsSceneMouseEvent *e) { e->accept(); });
-        press(QPointF(20, 20));
+        if (dragging)
+            drag(QPointF(20, 20), {QPointF(60, 60)});
+        else
+            press(QPointF(20, 20));
         QCOMPARE(grabber(), panel->GetItem());
-        release(QPointF(20, 20));
-        QCOMPARE(events(panel)->dragState, 0);
+        release(QPointF(60, 60));
+        QVERIFY(!grabber());
+        QCOMPARE(events(panel)->dragState, dragState);
         QCOMPARE(events(panel)->dragSource.data(), find("w.handle"));
+        QVERIFY(log().isEmpty());
         checkNextPressIsFree();
     }
 
