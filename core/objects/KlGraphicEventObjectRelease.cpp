@@ -207,8 +207,10 @@ bool KlGraphicEventObjectBase::DropAtRelease(QGraphicsSceneMouseEvent *e)
             continue;
         auto *events = dynamic_cast<KlGraphicEventObjectBase *>(candidateItem);
         KlObject *candidate = events ? events->owner.data() : nullptr;
-        if (!candidate || !candidateItem->isVisible() || !candidate->acceptsDrop || candidate == dragged->parent
-            || candidate == parentBeforeDrag.data())
+        // An object is never dropped on itself: a self-dragged layout group
+        // would take every one of its scrolls as a drop.
+        if (!candidate || candidate == dragged || !candidateItem->isVisible() || !candidate->acceptsDrop
+            || candidate == dragged->parent || candidate == parentBeforeDrag.data())
             continue;
         if (!candidate->AcceptsDrop(dragged)) {
             refused = true;

@@ -210,6 +210,22 @@ private slots:
         QCOMPARE(signalLog, QStringList{"dragged"});
     }
 
+    // Dropped on itself, an object would be placed by a point of its own.
+    void objectIsNeverItsOwnDropTarget()
+    {
+        load("w", R"X(<Root><Group Id="card" X="10" Y="10" Size="40;20" DropKey="card" DragTarget="self"
+            AcceptsDrop="true" DroppableItems="card">
+              <Script Function="onDropped(e)">log.push("dropped");</Script>
+              <Script Function="onDrop(e)">log.push("drop");</Script>
+              <Script Function="onDragEnd(e)">log.push("end");</Script></Group></Root>)X");
+        KlObject *own = find("w.card");
+        QVERIFY(own->GetItem()->data(0).isValid());
+        drag(QPointF(20, 15), {QPointF(300, 300)});
+        release(QPointF(300, 300));
+        QCOMPARE(log(), QStringList{"end"});
+        QCOMPARE(own->GetItem()->pos(), QPointF(290, 295));
+    }
+
     void kineticDragHasNoDropStep()
     {
         loadDrops();
