@@ -8,6 +8,7 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QScopedValueRollback>
 
 #include <cmath>
 #include <cstdint>
@@ -245,6 +246,7 @@ void KlGraphicEventObjectBase::deliverDrop(KlObject *target, QGraphicsItem *targ
     KlObject *dragged = owner;
     QScriptEngine &scripts = dragged->engine->scriptEngine;
     QPointer<KlObject> guardedTarget = target;
+    const QScopedValueRollback<KlGraphicEventObjectBase *> delivering(itemDeliveringDrop(), this);
 
     const QString onDropped = QStringLiteral("onDropped");
     if (ownerHasFunction(onDropped)) {

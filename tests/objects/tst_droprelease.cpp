@@ -257,7 +257,8 @@ private slots:
     {
         QTest::addColumn<QString>("removes");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("the dragged object") << "this" << QStringList{"end top", "drop upper path card card 480,490"};
+        // The drag ends with the drop: its removal meanwhile calls no "onDragEnd".
+        QTest::newRow("the dragged object") << "this" << QStringList{"drop upper path card card 480,490"};
         QTest::newRow("the target") << "w.upper" << QStringList();
         QTest::newRow("the old container") << "w.box" << QStringList{"drop upper item card card 260,280"};
     }
@@ -515,10 +516,8 @@ private slots:
         release(QPointF(250, 250));
         // The area the replaced card left is repainted at once.
         QVERIFY(paints.count > 0);
-        QStringList seen = log();
-        seen.removeAll(QStringLiteral("end top"));
-        seen.removeAll(QStringLiteral("dropped upper 480,490 top"));
-        QCOMPARE(seen, expected);
+        // A dropped object hears of the drop only, also when the target replaces it.
+        QCOMPARE(log(), QStringList{"dropped upper 480,490 top"} + expected);
         QCOMPARE(signalLog.filter("dropped on").size(), icon == QLatin1String("widgets/missing.xml") ? 0 : 1);
         QVERIFY(!grabber());
         checkTables();
