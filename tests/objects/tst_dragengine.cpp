@@ -422,6 +422,24 @@ private slots:
         checkNextPressIsFree();
     }
 
+    // A container on its way out keeps its children: no drag lifts one out.
+    void noLiftOutOfAContainerBeingRemoved()
+    {
+        load("w", R"X(<Root><Group Id="box" Size="200;200" ReparentOnDrag="true">
+            <Group Id="pad" X="10" Y="10" Size="50;50" DragTarget="self"/></Group></Root>)X");
+        KlObject *box = find("w.box");
+        KlObject *pad = find("w.box.pad");
+        box->deletionMarked = true;
+        drag(QPointF(20, 20), {QPointF(50, 60)});
+        QCOMPARE(pad->parent, box);
+        QVERIFY(!events(pad)->parentBeforeDrag);
+        QVERIFY(!find("pad"));
+        release(QPointF(50, 60));
+        QCOMPARE(pad->parent, box);
+        box->deletionMarked = false;
+        checkTables();
+    }
+
     void containerOutlivesADragAtTopLevel()
     {
         load("w", R"X(<Root><Group Id="box" Size="200;200" ReparentOnDrag="true">
