@@ -84,6 +84,7 @@ private:
     bool hoverToScript(const QString &name, QGraphicsSceneHoverEvent *e);
     bool keyToScript(const QString &name, QKeyEvent *e);
     QScriptValue pressToScript(QGraphicsSceneMouseEvent *e);
+    bool pressToHandlers(QGraphicsSceneMouseEvent *e);
     bool dragMove(QGraphicsSceneMouseEvent *e);
     bool endOfDrag(QGraphicsSceneMouseEvent *e);
     void fling();

@@ -58,6 +58,14 @@ inline bool isGone(KlObject *object)
     return !object || object->markedForDeletion();
 }
 
+// The event item whose drop is being delivered, if any. Its drag ends with
+// the drop, also when a script or the target removes the dragged object.
+inline KlGraphicEventObjectBase *&itemDeliveringDrop()
+{
+    static KlGraphicEventObjectBase *delivering = nullptr;
+    return delivering;
+}
+
 inline bool hasFunction(KlObject *object, const QString &name)
 {
     return object && object->engine && object->scriptHandle().property(name).isFunction();

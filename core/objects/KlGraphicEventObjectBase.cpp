@@ -31,7 +31,11 @@ KlGraphicEventObjectBase::~KlGraphicEventObjectBase()
 KlObject *KlGraphicEventObjectBase::liveDragTarget() const
 {
     KlObject *target = owner ? owner->dragTarget.data() : nullptr;
-    if (!target || target->markedForDeletion() || !target->eventItem || !target->eventItem->item)
+    if (!target || target->markedForDeletion() || !target->eventItem)
+        return nullptr;
+    // A target that cannot take the pen could never follow it.
+    QGraphicsItem *targetItem = target->eventItem->item;
+    if (!targetItem || !targetItem->scene() || !targetItem->isVisible())
         return nullptr;
     return target;
 }
@@ -153,6 +157,22 @@ bool KlGraphicEventObjectBase::MouseDoubleClick(QGraphicsSceneMouseEvent *e)
 }
 
 bool KlGraphicEventObjectBase::MousePress(QGraphicsSceneMouseEvent *e)
+{
+    QGraphicsScene *scene = item ? item->scene() : nullptr;
+    QGraphicsItem *pressGrabber = scene ? scene->mouseGrabberItem() : nullptr;
+    if (pressToHandlers(e))
+        return true;
+    // Qt takes back the grab of a press left unhandled, and warns when it is
+    // gone: a script that removed or hid the item, or stopped its drag, has
+    // given it up already.
+    if (pressGrabber && scene->mouseGrabberItem() != pressGrabber) {
+        e->accept();
+        return true;
+    }
+    return false;
+}
+
+bool KlGraphicEventObjectBase::pressToHandlers(QGraphicsSceneMouseEvent *e)
 {
     if (takenByListener(this, &KlGraphicEventObjectBase::onMousePressEvent, e))
         return true;

@@ -263,8 +263,9 @@ void KlGraphicEventObjectBase::EndDrag()
         return;
     dragState = 0;
 
+    // A dropped object hears of the drop, not of the end of its drag.
     const QString onDragEnd = QStringLiteral("onDragEnd");
-    if (ownerHasFunction(onDragEnd) && item) {
+    if (ownerHasFunction(onDragEnd) && item && itemDeliveringDrop() != this) {
         // Without a view there is no cursor to map: the item's origin stands in.
         QPointF itemPoint;
         QPointF scenePoint = item->mapToScene(QPointF());

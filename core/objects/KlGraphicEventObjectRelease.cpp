@@ -8,6 +8,7 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QScopedValueRollback>
 
 #include <cmath>
 #include <cstdint>
@@ -207,8 +208,10 @@ bool KlGraphicEventObjectBase::DropAtRelease(QGraphicsSceneMouseEvent *e)
             continue;
         auto *events = dynamic_cast<KlGraphicEventObjectBase *>(candidateItem);
         KlObject *candidate = events ? events->owner.data() : nullptr;
-        if (!candidate || !candidateItem->isVisible() || !candidate->acceptsDrop || candidate == dragged->parent
-            || candidate == parentBeforeDrag.data())
+        // An object is never dropped on itself: a self-dragged layout group
+        // would take every one of its scrolls as a drop.
+        if (!candidate || candidate == dragged || !candidateItem->isVisible() || !candidate->acceptsDrop
+            || candidate == dragged->parent || candidate == parentBeforeDrag.data())
             continue;
         if (!candidate->AcceptsDrop(dragged)) {
             refused = true;
@@ -243,6 +246,7 @@ void KlGraphicEventObjectBase::deliverDrop(KlObject *target, QGraphicsItem *targ
     KlObject *dragged = owner;
     QScriptEngine &scripts = dragged->engine->scriptEngine;
     QPointer<KlObject> guardedTarget = target;
+    const QScopedValueRollback<KlGraphicEventObjectBase *> delivering(itemDeliveringDrop(), this);
 
     const QString onDropped = QStringLiteral("onDropped");
     if (ownerHasFunction(onDropped)) {

@@ -143,41 +143,57 @@ private slots:
         QTest::addColumn<QString>("attributes");
         QTest::addColumn<QPointF>("to");
         QTest::addColumn<QPointF>("position");
+        QTest::addColumn<QRectF>("bounds");
 
         // Pressed at (110, 110) on the 50x50 object at (100, 100).
-        QTest::newRow("view area holds the pointer, low") << "" << QPointF(-50, -70) << QPointF(-10, -10);
-        QTest::newRow("view area holds the pointer, high") << "" << QPointF(700, 900) << QPointF(470, 630);
+        QTest::newRow("view area holds the pointer, low")
+            << "" << QPointF(-50, -70) << QPointF(-10, -10) << QRectF(0, 0, 480, 640);
+        QTest::newRow("view area holds the pointer, high")
+            << "" << QPointF(700, 900) << QPointF(470, 630) << QRectF(0, 0, 480, 640);
         QTest::newRow("keep in, pointer clamped")
-            << "DragBounds=\"0;0;200;200\"" << QPointF(300, 50) << QPointF(190, 40);
+            << "DragBounds=\"0;0;200;200\"" << QPointF(300, 50) << QPointF(190, 40) << QRectF(0, 0, 200, 200);
         QTest::newRow("keep in, pointer clamped low")
-            << "DragBounds=\"0;0;200;200\"" << QPointF(-30, -30) << QPointF(-10, -10);
-        QTest::newRow("elastic object, far right")
-            << "DragBounds=\"0;0;200;200\" ElasticDragThreshold=\"20\"" << QPointF(400, 110) << QPointF(170, 100);
-        QTest::newRow("elastic object, far left")
-            << "DragBounds=\"0;0;200;200\" ElasticDragThreshold=\"20\"" << QPointF(-200, 110) << QPointF(-20, 100);
-        QTest::newRow("elastic object, inside")
-            << "DragBounds=\"0;0;200;200\" ElasticDragThreshold=\"20\"" << QPointF(140.7, 90.2) << QPointF(130, 81);
+            << "DragBounds=\"0;0;200;200\"" << QPointF(-30, -30) << QPointF(-10, -10) << QRectF(0, 0, 200, 200);
+        QTest::newRow("elastic object, far right") << "DragBounds=\"0;0;200;200\" ElasticDragThreshold=\"20\""
+                                                   << QPointF(400, 110) << QPointF(170, 100) << QRectF(0, 0, 200, 200);
+        QTest::newRow("elastic object, far left") << "DragBounds=\"0;0;200;200\" ElasticDragThreshold=\"20\""
+                                                  << QPointF(-200, 110) << QPointF(-20, 100) << QRectF(0, 0, 200, 200);
+        QTest::newRow("elastic object, inside") << "DragBounds=\"0;0;200;200\" ElasticDragThreshold=\"20\""
+                                                << QPointF(140.7, 90.2) << QPointF(130, 81) << QRectF(0, 0, 200, 200);
         QTest::newRow("keep out, object covers the bounds, right")
             << "Size=\"300;300\" DragBoundingMode=\"KeepOut|ApplyToObject\" DragBounds=\"0;0;200;200\" "
                "ElasticDragThreshold=\"10\""
-            << QPointF(400, 400) << QPointF(10, 10);
+            << QPointF(400, 400) << QPointF(10, 10) << QRectF(0, 0, 200, 200);
         QTest::newRow("keep out, object covers the bounds, left")
             << "Size=\"300;300\" DragBoundingMode=\"KeepOut|ApplyToObject\" DragBounds=\"0;0;200;200\" "
                "ElasticDragThreshold=\"10\""
-            << QPointF(-400, -400) << QPointF(-110, -110);
+            << QPointF(-400, -400) << QPointF(-110, -110) << QRectF(0, 0, 200, 200);
+        // The far edges are the sums of both edges of the bounds, here
+        // (50, 0) to (250, 200): x() + right() = 300.
+        QTest::newRow("elastic object, offset bounds, far right")
+            << "DragBounds=\"50;0;250;200\" ElasticDragThreshold=\"20\"" << QPointF(400, 110) << QPointF(270, 100)
+            << QRectF(50, 0, 200, 200);
+        QTest::newRow("elastic object, offset bounds, far left")
+            << "DragBounds=\"50;0;250;200\" ElasticDragThreshold=\"20\"" << QPointF(-200, 110) << QPointF(30, 100)
+            << QRectF(50, 0, 200, 200);
+        QTest::newRow("keep out, offset bounds, left")
+            << "Size=\"300;300\" DragBoundingMode=\"KeepOut|ApplyToObject\" DragBounds=\"10;20;200;220\" "
+               "ElasticDragThreshold=\"10\""
+            << QPointF(-400, -400) << QPointF(-100, -70) << QRectF(10, 20, 190, 200);
     }
     void bounds()
     {
         QFETCH(QString, attributes);
         QFETCH(QPointF, to);
         QFETCH(QPointF, position);
+        QFETCH(QRectF, bounds);
 
         QVERIFY(load("w", padFile(attributes)));
         KlObject *pad = find("w.pad");
         drag(QPointF(110, 110), {to});
         QCOMPARE(pad->GetItem()->pos(), position);
         // The view area is taken at the drag start; every other mode keeps its bounds.
-        QCOMPARE(pad->dragBounds, attributes.isEmpty() ? QRectF(0, 0, 480, 640) : QRectF(0, 0, 200, 200));
+        QCOMPARE(pad->dragBounds, bounds);
         release(to);
     }
 
@@ -205,6 +221,76 @@ private slots:
         back->timeLine->setCurrentTime(500);
         QCOMPARE(pad->GetItem()->pos(), QPointF(150, 100));
         checkNextPressIsFree();
+    }
+
+    // The elastic return brings an object back inside its bounds, or, kept
+    // out, back over them, at the end of a drag.
+    void elasticReturnTargets_data()
+    {
+        QTest::addColumn<QString>("attributes");
+        QTest::addColumn<QPointF>("to");
+        QTest::addColumn<QPointF>("released");
+        QTest::addColumn<QPointF>("back");
+
+        QTest::newRow("keep in, left and up") << "DragBounds=\"10;20;250;300\" ElasticDragThreshold=\"20\""
+                                              << QPointF(-100, -100) << QPointF(-10, 0) << QPointF(10, 20);
+        // Keeping out, the far edges are the sums of both edges: (10 + 200, 20 + 220).
+        const QString keepOut = QStringLiteral("Size=\"300;300\" DragBoundingMode=\"KeepOut|Elastic|ApplyToObject\" "
+                                               "DragBounds=\"10;20;200;220\" ElasticDragThreshold=\"10\"");
+        QTest::newRow("keep out, dragged right and down")
+            << keepOut << QPointF(400, 400) << QPointF(20, 30) << QPointF(10, 20);
+        QTest::newRow("keep out, dragged left and up")
+            << keepOut << QPointF(-400, -400) << QPointF(-100, -70) << QPointF(-90, -60);
+        QTest::newRow("keep out, only y out") << keepOut << QPointF(10, -400) << QPointF(0, -70) << QPointF(0, -60);
+    }
+    void elasticReturnTargets()
+    {
+        QFETCH(QString, attributes);
+        QFETCH(QPointF, to);
+        QFETCH(QPointF, released);
+        QFETCH(QPointF, back);
+
+        load("w", padFile(attributes, kDragLog));
+        KlObject *pad = find("w.pad");
+        drag(QPointF(110, 110), {to});
+        release(to);
+        QCOMPARE(pad->GetItem()->pos(), released);
+        QCOMPARE(log(), QStringList{"start"});
+        auto *spring = qobject_cast<LinearTransformation *>(pad->transform());
+        QVERIFY(spring);
+        spring->timeLine->setCurrentTime(500);
+        QCOMPARE(pad->GetItem()->pos(), back);
+        QVERIFY(!grabber());
+    }
+
+    // Plug-ins set the bounds and the overshoot natively.
+    void dragBoundsFromNativeCode()
+    {
+        load("w", padFile("", kDragLog));
+        KlObject *pad = find("w.pad");
+        QRect bounds(50, 0, 200, 200);
+        pad->setDragBounds(bounds,
+                           KlObject::BoundingRectMode(KlObject::KeepIn | KlObject::Elastic | KlObject::ApplyToObject));
+        pad->setElasticThreshold(20.9f);
+        QCOMPARE(pad->getElasticThreshold(), 20.0f);
+        drag(QPointF(110, 110), {QPointF(400, 110)});
+        QCOMPARE(pad->GetItem()->pos(), QPointF(270, 100));
+        release(QPointF(400, 110));
+
+        // Bounds alone keep the mode: the object springs back inside them.
+        QRect smaller(0, 0, 100, 100);
+        pad->setDragBounds(smaller);
+        QCOMPARE(pad->dragBounds, QRectF(0, 0, 100, 100));
+        qobject_cast<LinearTransformation *>(pad->transform())->timeLine->setCurrentTime(500);
+        QCOMPARE(pad->x(), 200);
+        drag(QPointF(pad->x() + 10, 110), {QPointF(400, 110)});
+        QCOMPARE(pad->x(), 70);
+        release(QPointF(400, 110));
+        auto *spring = qobject_cast<LinearTransformation *>(pad->transform());
+        QVERIFY(spring);
+        spring->timeLine->setCurrentTime(500);
+        QCOMPARE(pad->x(), 50);
+        QCOMPARE(log(), (QStringList{"start", "start"}));
     }
 
     void dragStartStopsMovesNotRotations_data()
@@ -340,6 +426,104 @@ private slots:
         move(QPointF(160.5, 150));
         QCOMPARE(log().last(), QStringLiteral("panel move 40.5"));
         release(QPointF(160.5, 150));
+    }
+
+    // "onTargetDragStart" may end the armed state it was called for: then no
+    // drag begins and nothing keeps the pen.
+    void targetDragStartThatEndsTheArming_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("stops the target") << "w.panel.stopDrag();";
+        QTest::newRow("removes the target") << "unloadObject(w.panel);";
+    }
+    void targetDragStartThatEndsTheArming()
+    {
+        QFETCH(QString, action);
+        load("w",
+             QStringLiteral(R"X(<Root>
+            <Group Id="panel" X="100" Y="100" Size="200;200">
+              <Script Function="onDrag(e)">log.push("panel drag");</Script></Group>
+            <Group Id="handle" Size="30;30" Z="1" DragTarget="panel">
+              <Script Function="onTargetDragStart(e)">log.push("target start"); %1</Script></Group></Root>)X")
+                 .arg(action)
+                 .toUtf8());
+        QPointer<KlObject> panel = find("w.panel");
+        press(QPointF(10, 10));
+        move(QPointF(20, 10));
+        QVERIFY(!grabber());
+        if (panel) {
+            QCOMPARE(events(panel)->dragState, 0);
+            QCOMPARE(panel->GetItem()->pos(), QPointF(100, 100));
+        }
+        move(QPointF(40, 10));
+        release(QPointF(40, 10));
+        QCOMPARE(log(), QStringList{"target start"});
+        checkTables();
+        checkNextPressIsFree();
+    }
+
+    // A press whose "onMouseDown" takes the pen from the press: a drag target
+    // that went or can no longer take the pen is not armed, and Qt is left
+    // no grab to take back that the item no longer holds.
+    void pressCallbackTakesThePen_data()
+    {
+        QTest::addColumn<QString>("dragTarget");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("expected");
+
+        const QString panel = QStringLiteral("panel");
+        const QStringList up{"down", "up"};
+        const QStringList downOnly{"down"};
+        QTest::newRow("removes the drag target") << panel << "unloadObject(w.panel);" << up;
+        QTest::newRow("hides the drag target") << panel << "w.panel.visible = false;" << up;
+        QTest::newRow("removes its object, unhandled") << QString() << "unloadObject(this); return false;" << downOnly;
+        QTest::newRow("hides its object, unhandled") << QString() << "this.visible = false; return false;" << downOnly;
+        QTest::newRow("stops its object, unhandled") << QString() << "this.stopDrag(); return false;" << downOnly;
+    }
+    void pressCallbackTakesThePen()
+    {
+        QFETCH(QString, dragTarget);
+        QFETCH(QString, action);
+        QFETCH(QStringList, expected);
+        load("w",
+             QStringLiteral(R"X(<Root>
+            <Group Id="below" Size="100;100"><Script Function="onMouseDown(e)">log.push("below");</Script></Group>
+            <Group Id="panel" X="100" Y="100" Size="200;200"/>
+            <Group Id="handle" Size="30;30" Z="1" DragTarget="%1">
+              <Script Function="onMouseDown(e)">log.push("down"); %2</Script>
+              <Script Function="onMouseUp(e)">log.push("up");</Script></Group></Root>)X")
+                 .arg(dragTarget, action)
+                 .toUtf8());
+        QPointer<KlObject> panel = find("w.panel");
+        QVERIFY(press(QPointF(10, 10)));
+        if (panel)
+            QCOMPARE(events(panel)->dragState, 0);
+        move(QPointF(25, 10));
+        release(QPointF(25, 10));
+        // The press went no further than the item its callback took it from.
+        QCOMPARE(log(), expected);
+        if (panel)
+            QCOMPARE(panel->GetItem()->pos(), QPointF(100, 100));
+        checkTables();
+        checkNextPressIsFree();
+    }
+
+    // A container on its way out keeps its children: no drag lifts one out.
+    void noLiftOutOfAContainerBeingRemoved()
+    {
+        load("w", R"X(<Root><Group Id="box" Size="200;200" ReparentOnDrag="true">
+            <Group Id="pad" X="10" Y="10" Size="50;50" DragTarget="self"/></Group></Root>)X");
+        KlObject *box = find("w.box");
+        KlObject *pad = find("w.box.pad");
+        box->deletionMarked = true;
+        drag(QPointF(20, 20), {QPointF(50, 60)});
+        QCOMPARE(pad->parent, box);
+        QVERIFY(!events(pad)->parentBeforeDrag);
+        QVERIFY(!find("pad"));
+        release(QPointF(50, 60));
+        QCOMPARE(pad->parent, box);
+        box->deletionMarked = false;
+        checkTables();
     }
 
     void containerOutlivesADragAtTopLevel()

@@ -198,6 +198,46 @@ private slots:
         source.deletionMarked = false;
     }
 
+    // Neither a removed source nor a removed dragged object is handed back.
+    void failureReportSkipsObjectsOnTheirWayOut_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("reports");
+        QTest::newRow("stopDrag(true), source being removed") << "stop" << 2;
+        QTest::newRow("refusal, a listener removes the dragged object") << "remove dragged" << 1;
+        QTest::newRow("refusal, a listener removes the source") << "remove source" << 1;
+    }
+    void failureReportSkipsObjectsOnTheirWayOut()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, reports);
+        loadDrops();
+        setTarget("w.upper", "refuses");
+        setTarget("w.lower", "refuses");
+        RecordingSource source(engine);
+        QPointer<KlObject> dragged = card;
+        connect(card, &KlObject::dragFailed, this, [&] {
+            if (how == QLatin1String("remove dragged"))
+                engine->Remove(dragged, true);
+            else if (how == QLatin1String("remove source"))
+                source.deletionMarked = true;
+        });
+        card->BeginDrag(&source, QPointF(20, 15), false, false, true, false, KlObject::All);
+        lastPos = QPointF(20, 15);
+        move(QPointF(250, 250));
+        if (how == QLatin1String("stop")) {
+            source.deletionMarked = true;
+            card->stopDrag(true);
+        } else {
+            release(QPointF(250, 250));
+        }
+        QCOMPARE(signalLog.filter("dragFailed").size(), reports);
+        QVERIFY(source.calls.isEmpty());
+        source.deletionMarked = false;
+        checkTables();
+        checkNextPressIsFree();
+    }
+
     void dropOnOwnParentIsNoCandidate()
     {
         loadDrops();
@@ -208,6 +248,22 @@ private slots:
         release(QPointF(100, 100));
         QCOMPARE(log(), QStringList{"end box"});
         QCOMPARE(signalLog, QStringList{"dragged"});
+    }
+
+    // Dropped on itself, an object would be placed by a point of its own.
+    void objectIsNeverItsOwnDropTarget()
+    {
+        load("w", R"X(<Root><Group Id="card" X="10" Y="10" Size="40;20" DropKey="card" DragTarget="self"
+            AcceptsDrop="true" DroppableItems="card">
+              <Script Function="onDropped(e)">log.push("dropped");</Script>
+              <Script Function="onDrop(e)">log.push("drop");</Script>
+              <Script Function="onDragEnd(e)">log.push("end");</Script></Group></Root>)X");
+        KlObject *own = find("w.card");
+        QVERIFY(own->GetItem()->data(0).isValid());
+        drag(QPointF(20, 15), {QPointF(300, 300)});
+        release(QPointF(300, 300));
+        QCOMPARE(log(), QStringList{"end"});
+        QCOMPARE(own->GetItem()->pos(), QPointF(290, 295));
     }
 
     void kineticDragHasNoDropStep()
@@ -222,18 +278,34 @@ private slots:
         QVERIFY(!grabber());
     }
 
+    void reparentingDrop_data()
+    {
+        QTest::addColumn<bool>("bringToFront");
+        QTest::addColumn<float>("z");
+        QTest::newRow("brought to the front") << true << 5.1f;
+        // It keeps the place that the drag start gave it.
+        QTest::newRow("DropBringToFront false") << false << 0.1f;
+    }
     void reparentingDrop()
     {
+        QFETCH(bool, bringToFront);
+        QFETCH(float, z);
         loadDrops();
         find("w.upper")->reparentOnDrop = true;
+        find("w.upper")->dropBringToFront = bringToFront;
+        writeFile("widgets/other.xml", R"X(<Root Size="5;5"/>)X");
+        KlObject *other = engine->Load(QStringLiteral("widgets/other.xml"), find("w.upper"), "other", true, nullptr);
+        QVERIFY(other);
+        other->setZValue(5);
         drag(QPointF(20, 15), {QPointF(250, 250)});
+        QCOMPARE(float(card->GetItem()->zValue()), 0.1f);
         release(QPointF(250, 250));
         // "onDropped" sees the card before the target took it, "onDrop" after.
         QCOMPARE(log(), (QStringList{"dropped upper 480,490 top", "drop upper item card card 260,280"}));
         QCOMPARE(card->parent, find("w.upper"));
         QCOMPARE(card->GetItem()->pos(), QPointF(30, 40));
         QCOMPARE(find("w.upper.card"), card);
-        QCOMPARE(float(card->GetItem()->zValue()), 0.1f);
+        QCOMPARE(float(card->GetItem()->zValue()), z);
         checkTables();
     }
 
@@ -241,7 +313,8 @@ private slots:
     {
         QTest::addColumn<QString>("removes");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("the dragged object") << "this" << QStringList{"end top", "drop upper path card card 480,490"};
+        // The drag ends with the drop: its removal meanwhile calls no "onDragEnd".
+        QTest::newRow("the dragged object") << "this" << QStringList{"drop upper path card card 480,490"};
         QTest::newRow("the target") << "w.upper" << QStringList();
         QTest::newRow("the old container") << "w.box" << QStringList{"drop upper item card card 260,280"};
     }
@@ -400,18 +473,54 @@ private slots:
         checkNextPressIsFree();
     }
 
-    void listenerTakingAnArmedRelease()
+    // A drag source removed since the press no longer takes the tap.
+    void tapAfterTheSourceWent()
     {
-        load("w", R"X(<Root><Group Id="panel" Size="200;200"/>
+        load("w", R"X(<Root>
+            <Group Id="panel" Size="200;200"><Script Function="onMouseUp(e)">log.push("panel up");</Script></Group>
+            <Group Id="handle" X="10" Y="10" Size="30;30" Z="1" DragTarget="panel">
+              <Script Function="onMouseDown(e)">unloadObject(this);</Script>
+              <Script Function="onMouseUp(e)">log.push("handle up");</Script></Group></Root>)X");
+        KlObject *panel = find("w.panel");
+        press(QPointF(20, 20));
+        QCOMPARE(grabber(), panel->GetItem());
+        release(QPointF(20, 20));
+        QCOMPARE(log(), QStringList{"panel up"});
+        QVERIFY(!events(panel)->dragSource);
+        checkTables();
+        checkNextPressIsFree();
+    }
+
+    // A native listener that takes the release leaves no grab behind, or
+    // every later press would go to its item.
+    void listenerTakingTheRelease_data()
+    {
+        QTest::addColumn<bool>("dragging");
+        QTest::addColumn<int>("dragState");
+        QTest::newRow("armed press") << false << 0;
+        // A running drag keeps its flags.
+        QTest::newRow("running drag") << true << int(KlObject::All);
+    }
+    void listenerTakingTheRelease()
+    {
+        QFETCH(bool, dragging);
+        QFETCH(int, dragState);
+        load("w", R"X(<Root><Group Id="panel" Size="200;200">
+              <Script Function="onDragEnd(e)">log.push("end");</Script></Group>
             <Group Id="handle" X="10" Y="10" Size="30;30" Z="1" DragTarget="panel"/></Root>)X");
         KlObject *panel = find("w.panel");
         connect(events(panel), &KlGraphicEventObjectBase::onMouseReleaseEvent, this,
                 [](QGraphicsSceneMouseEvent *e) { e->accept(); });
-        press(QPointF(20, 20));
+        if (dragging)
+            drag(QPointF(20, 20), {QPointF(60, 60)});
+        else
+            press(QPointF(20, 20));
         QCOMPARE(grabber(), panel->GetItem());
-        release(QPointF(20, 20));
-        QCOMPARE(events(panel)->dragState, 0);
+        release(QPointF(60, 60));
+        QVERIFY(!grabber());
+        QCOMPARE(events(panel)->dragState, dragState);
         QCOMPARE(events(panel)->dragSource.data(), find("w.handle"));
+        QVERIFY(log().isEmpty());
         checkNextPressIsFree();
     }
 
@@ -457,6 +566,118 @@ private slots:
         checkTables();
     }
 
+    // A native receiver of `iconizing` names the new form: the object then
+    // stays, and only its drag is stopped.
+    void iconizingReceiver_data()
+    {
+        QTest::addColumn<bool>("givesObject");
+        QTest::newRow("a new id") << false;
+        QTest::newRow("a new object") << true;
+    }
+    void iconizingReceiver()
+    {
+        QFETCH(bool, givesObject);
+        writeFile("widgets/icon.xml", R"X(<Root Object="widgets/full.xml" Size="16;16">
+            <Script Function="onLoad">log.push("icon loaded " + this.path);</Script></Root>)X");
+        KlObject *full = load("full", R"X(<Root Icon="widgets/icon.xml" Size="60;60">
+            <Script Function="onIconizing(e)">log.push("iconizing");</Script>
+            <Script Function="onUnload">log.push("unload " + this.id);</Script></Root>)X");
+        KlObject *shelf = load("shelf", R"X(<Root Size="100;100"/>)X");
+        KlObject *spare = load("spare", R"X(<Root Size="10;10"/>)X");
+        QVERIFY(full && shelf && spare);
+        int marker = 0;
+        connect(
+            full, &KlObject::iconizing, this,
+            [&](bool toIcon, KlObject *o, void **userData, bool *, QString *newId, KlObject **newObj) {
+                QVERIFY(toIcon);
+                QCOMPARE(o, full);
+                *userData = &marker;
+                if (givesObject)
+                    *newObj = spare;
+                else
+                    *newId = QStringLiteral("fullicon");
+            },
+            Qt::DirectConnection);
+        QList<KlObject *> announced;
+        connect(full, &KlObject::iconized, this, [&announced](bool, KlObject *o) { announced << o; });
+
+        KlObject *icon = full->Iconize(true, shelf);
+        QVERIFY(icon);
+        QCOMPARE(announced, QList<KlObject *>{icon});
+        QCOMPARE(icon->parent, shelf);
+        QVERIFY(icon->getIconized());
+        if (givesObject) {
+            // Without a new id the object goes, as on the script path.
+            QCOMPARE(icon, spare);
+            QCOMPARE(find("shelf.spare"), spare);
+            QCOMPARE(log(), (QStringList{"iconizing", "unload full"}));
+            QVERIFY(full->markedForDeletion());
+        } else {
+            QCOMPARE(icon->path, QStringLiteral("shelf.fullicon"));
+            QCOMPARE(icon->userData, static_cast<void *>(&marker));
+            QCOMPARE(log(), QStringList{"icon loaded shelf.fullicon"});
+            QVERIFY(!full->markedForDeletion());
+            QVERIFY(!full->getIconized());
+            QCOMPARE(find("full"), full);
+        }
+        checkTables();
+    }
+
+    // A target that turns drops back into their full form; that comes
+    // before turning them into icons.
+    void deIconizingDrop_data()
+    {
+        QTest::addColumn<bool>("alsoIconizes");
+        QTest::newRow("DeIconizeDrops") << false;
+        QTest::newRow("DeIconizeDrops before IconizeDrops") << true;
+    }
+    void deIconizingDrop()
+    {
+        QFETCH(bool, alsoIconizes);
+        writeFile("widgets/cardfull.xml", R"X(<Root Icon="widgets/cardicon.xml" Size="60;30">
+            <Script Function="onLoad">log.push("full in " + this.parent.id);</Script></Root>)X");
+        loadDrops();
+        card->setIconizeObjectFile(QStringLiteral("widgets/cardfull.xml"), true);
+        KlObject *upper = find("w.upper");
+        upper->deIconizeDrops = true;
+        upper->iconizeDrops = alsoIconizes;
+        drag(QPointF(20, 15), {QPointF(250, 250)});
+        release(QPointF(250, 250));
+        QCOMPARE(log(),
+                 (QStringList{"dropped upper 480,490 top", "full in upper", "drop upper path card card 480,490"}));
+        KlObject *fullForm = find("w.upper.card");
+        QVERIFY(fullForm);
+        QVERIFY(!fullForm->getIconized());
+        // Centred on the drop point, (50, 50) in the target.
+        QCOMPARE(fullForm->GetItem()->pos(), QPointF(20, 35));
+        QCOMPARE(signalLog.filter("dropped on").size(), 1);
+        QVERIFY(!grabber());
+        checkTables();
+    }
+
+    // A new form that is already on its way out is not placed or announced.
+    void newFormOnItsWayOutIsNotPlaced()
+    {
+        loadDrops();
+        find("w.upper")->iconizeDrops = true;
+        card->iconizeObjectFile = QStringLiteral("widgets/cardicon.xml");
+        QPointer<KlObject> spare = load("spare", R"X(<Root Size="10;10"/>)X");
+        QVERIFY(spare);
+        connect(
+            card, &KlObject::iconizing, this,
+            [&spare, this](bool, KlObject *, void **, bool *, QString *, KlObject **newObj) {
+                engine->Remove(spare, false);
+                *newObj = spare;
+            },
+            Qt::DirectConnection);
+        drag(QPointF(20, 15), {QPointF(250, 250)});
+        release(QPointF(250, 250));
+        QVERIFY(signalLog.filter("dropped on").isEmpty());
+        QCOMPARE(log(), (QStringList{"dropped upper 480,490 top", "drop upper path card card 480,490"}));
+        QVERIFY(!grabber());
+        checkTables();
+    }
+
     void iconizingDrop_data()
     {
         QTest::addColumn<QString>("icon");
@@ -481,10 +702,8 @@ private slots:
         release(QPointF(250, 250));
         // The area the replaced card left is repainted at once.
         QVERIFY(paints.count > 0);
-        QStringList seen = log();
-        seen.removeAll(QStringLiteral("end top"));
-        seen.removeAll(QStringLiteral("dropped upper 480,490 top"));
-        QCOMPARE(seen, expected);
+        // A dropped object hears of the drop only, also when the target replaces it.
+        QCOMPARE(log(), QStringList{"dropped upper 480,490 top"} + expected);
         QCOMPARE(signalLog.filter("dropped on").size(), icon == QLatin1String("widgets/missing.xml") ? 0 : 1);
         QVERIFY(!grabber());
         checkTables();

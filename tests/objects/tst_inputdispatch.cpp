@@ -1,4 +1,5 @@
 #include "BoxJournalReader.h"
+#include "GrabWarnings.h"
 #include "RenderEngineTestAccess.h"
 
 #include <KlGraphicEventItem.h>
@@ -11,6 +12,8 @@
 #include <QKeyEvent>
 #include <QScriptValueIterator>
 #include <QtTest>
+
+#include <memory>
 
 using RectItem = KlGraphicEventItem<QGraphicsRectItem>;
 
@@ -49,6 +52,7 @@ private:
     RenderEngine *engine = nullptr;
     QList<KlObject *> objects;
     QString alsaOutput;
+    std::unique_ptr<GrabWarnings> grabWarnings;
 
     KlObject *addObject(const QString &id, const QRectF &rect, qreal z = 0)
     {
@@ -145,6 +149,7 @@ private slots:
     void cleanupTestCase() { delete engine; }
     void init()
     {
+        grabWarnings = std::make_unique<GrabWarnings>();
         BoxJournalReader::clear();
         script(QStringLiteral("var log = [];"));
     }
@@ -155,6 +160,10 @@ private slots:
         engine->setDragLock(false);
         engine->setPlaySounds(true);
         engine->setHapticOnClick(true);
+        // Every grab given back was held, every one taken could be.
+        const QStringList warnings = GrabWarnings::lines();
+        grabWarnings.reset();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
     }
 
     void pressResult_data()
@@ -407,6 +416,10 @@ private slots:
         QTest::newRow("target being removed") << "marked" << true << false << false << "" << true << "" << "top" << 1;
         QTest::newRow("target without event item")
             << "no event item" << true << false << false << "" << true << "" << "top" << 1;
+        QTest::newRow("hidden target") << "hidden" << true << false << false << "" << true << ""
+                                       << "top" << 1;
+        QTest::newRow("target outside the scene") << "outside" << true << false << false << "" << true << ""
+                                                  << "top" << 1;
     }
     void dragTarget()
     {
@@ -442,6 +455,10 @@ private slots:
             other->deletionMarked = true;
         } else if (target == QLatin1String("no event item")) {
             other->eventItem = nullptr;
+        } else if (target == QLatin1String("hidden")) {
+            other->item->setVisible(false);
+        } else if (target == QLatin1String("outside")) {
+            engine->scene.removeItem(other->item);
         }
 
         QStringList moves;
@@ -482,6 +499,8 @@ private slots:
             QCOMPARE(armedItem->dragState, 0);
         if (target == QLatin1String("no event item"))
             other->eventItem = otherItem;
+        if (target == QLatin1String("outside"))
+            engine->scene.addItem(other->item);
     }
 
     void nativeListenerKeepsThePressFromScripts()

@@ -1,46 +1,29 @@
 #ifndef KELVANE_CORELOGCAPTURE_H
 #define KELVANE_CORELOGCAPTURE_H
 
+#include "MessageCapture.h"
+
 #include <QLoggingCategory>
-#include <QStringList>
+
+struct CoreCategoryFilter
+{
+    static bool takes(const QMessageLogContext &context, const QString &)
+    {
+        return context.category && qstrcmp(context.category, "kelvane.core") == 0;
+    }
+};
 
 // The messages of the "kelvane.core" category while it lives. `enabled`
 // turns the category's debug output on, as QT_LOGGING_RULES would.
-class CoreLogCapture
+class CoreLogCapture : public MessageCapture<CoreCategoryFilter>
 {
 public:
     explicit CoreLogCapture(bool enabled)
     {
-        lines().clear();
         if (enabled)
             QLoggingCategory::setFilterRules(QStringLiteral("kelvane.core.debug=true"));
-        previous() = qInstallMessageHandler(&CoreLogCapture::handle);
     }
-    ~CoreLogCapture()
-    {
-        qInstallMessageHandler(previous());
-        QLoggingCategory::setFilterRules(QString());
-    }
-
-    static QStringList &lines()
-    {
-        static QStringList captured;
-        return captured;
-    }
-
-private:
-    static QtMessageHandler &previous()
-    {
-        static QtMessageHandler handler = nullptr;
-        return handler;
-    }
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (context.category && qstrcmp(context.category, "kelvane.core") == 0)
-            lines() << message;
-        else if (previous())
-            previous()(type, context, message);
-    }
+    ~CoreLogCapture() { QLoggingCategory::setFilterRules(QString()); }
 };
 
 #endif

@@ -3,6 +3,7 @@
 
 #include "BoxJournalReader.h"
 #include "EventCounter.h"
+#include "GrabWarnings.h"
 #include "RenderEngineTestAccess.h"
 
 #include <KlGraphicEventObjectBase.h>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 // A 480x640 scene in a frameless view, object files written by the test
 // itself, and scene mouse events that carry their last positions, as the
 // view sends them.
@@ -28,9 +31,12 @@ public:
     QPointF lastPos;
     // Paints of the view; between two events of the loop only a synchronous repaint paints.
     EventCounter paints{QEvent::Paint};
+    // No test leaves Qt a grab to warn about, in its steps or its teardown.
+    std::unique_ptr<GrabWarnings> grabWarnings;
 
     void start()
     {
+        grabWarnings = std::make_unique<GrabWarnings>();
         BoxJournalReader::clear();
         engine = newTestEngine();
         QString app = appDir.path();
@@ -51,15 +57,19 @@ public:
 
     void stop()
     {
-        // Every fixture script runs cleanly.
-        for (const JournalBox &box : BoxJournalReader::boxes())
-            QVERIFY2(box.caption != QLatin1String("Script Error"), qPrintable(box.text));
+        const QList<JournalBox> boxes = BoxJournalReader::boxes();
         delete view;
         view = nullptr;
         engine->Unload();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete engine;
         engine = nullptr;
+        const QStringList warnings = GrabWarnings::lines();
+        grabWarnings.reset();
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        // Every fixture script runs cleanly.
+        for (const JournalBox &box : boxes)
+            QVERIFY2(box.caption != QLatin1String("Script Error"), qPrintable(box.text));
     }
 
     void writeFile(const QString &name, const QByteArray &text)

@@ -248,6 +248,41 @@ private slots:
         checkTables();
     }
 
+    // A scrolled list is always under the pen and takes every drop key: as its
+    // own drop target it would end each scroll with a drop on itself.
+    void selfDraggedGroupIsNoDropTargetOfItself_data()
+    {
+        QTest::addColumn<bool>("targetBelow");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("over itself only") << false << QStringList{"end"};
+        QTest::newRow("over a target below") << true << QStringList{"dropped t", "t took g"};
+    }
+    void selfDraggedGroupIsNoDropTargetOfItself()
+    {
+        QFETCH(bool, targetBelow);
+        QFETCH(QStringList, expected);
+        QVERIFY(load("w",
+                     QStringLiteral(R"X(<Root>
+            <Group Id="t" X="0" Y="0" Size="%1;%1" AcceptsDrop="true" DroppableItems="list">
+              <Script Function="onDrop(e)">log.push("t took " + e.item.id);</Script></Group>
+            <LayoutGroup Id="g" X="0" Y="0" Z="1" Rect="0;0;100;1" DragTarget="self" DragType="Y" DropKey="list">
+              <Script Function="onDragEnd(e)">log.push("end");</Script>
+              <Script Function="onDropped(e)">log.push("dropped " + e.item.id);</Script>
+              <Script Function="onDrop(e)">log.push("g took " + e.item.id);</Script>
+              <Group Id="a" Size="50;30"/><Group Id="b" Size="50;30"/></LayoutGroup></Root>)X")
+                         .arg(targetBelow ? 480 : 1)
+                         .toUtf8()));
+        group = find("w.g");
+        QSignalSpy dragged(group, &KlObject::dragged);
+        drag(QPointF(45, 35), {QPointF(45, 135)});
+        release(QPointF(45, 135));
+        QCOMPARE(log(), expected);
+        QCOMPARE(dragged.count(), targetBelow ? 0 : 1);
+        QCOMPARE(group->children.size(), 2);
+        checkTables();
+        checkNextPressIsFree();
+    }
+
     void dragOutAcrossTheCrossAxis()
     {
         loadList(R"(Rect="0;0;200;1")");
