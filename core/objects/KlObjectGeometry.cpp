@@ -1,5 +1,7 @@
 #include "KlObject.h"
 
+#include "SaturatedInt.h"
+
 #include <QGraphicsItem>
 #include <QTransform>
 
@@ -27,8 +29,9 @@ QTransform withEntries(const QTransform &t, qreal m11, qreal m12, qreal m21, qre
 
 // Replaces the linear entries of `t` between a translation by (x, y) and one
 // by (-x, -y). A translation leaves the linear entries as they are, so the
-// kept ones may be read from `t` itself.
-QTransform aroundPoint(QTransform t, int x, int y, qreal m11, qreal m12, qreal m21, qreal m22)
+// kept ones may be read from `t` itself. The point may be the int minimum,
+// whose negation only a qreal holds.
+QTransform aroundPoint(QTransform t, qreal x, qreal y, qreal m11, qreal m12, qreal m21, qreal m22)
 {
     t.translate(x, y);
     t = withEntries(t, m11, m12, m21, m22);
@@ -46,7 +49,7 @@ void KlObject::rotate(qreal angle, int x, int y)
     QTransform t = item->transform();
     t.translate(x, y);
     t = floatRotation(newAngle - rotationAngle) * t;
-    t.translate(-x, -y);
+    t.translate(-qreal(x), -qreal(y));
     item->setTransform(t);
     rotationAngle = newAngle;
     rotationAxis = QPoint(x, y);
@@ -152,12 +155,12 @@ qreal KlObject::angle()
 
 int KlObject::x()
 {
-    return item ? int(toFloat(item->x())) : 0;
+    return item ? saturatedInt(toFloat(item->x())) : 0;
 }
 
 int KlObject::y()
 {
-    return item ? int(toFloat(item->y())) : 0;
+    return item ? saturatedInt(toFloat(item->y())) : 0;
 }
 
 void KlObject::setXScale(qreal xscale)

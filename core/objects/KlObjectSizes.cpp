@@ -1,5 +1,7 @@
 #include "KlObject.h"
 
+#include "SaturatedInt.h"
+
 #include <QGraphicsItem>
 
 // Size cache and size queries. Products and quotients are taken in single
@@ -31,22 +33,22 @@ int KlObject::height()
 
 int KlObject::swidth()
 {
-    return int(float(width()) * xScaleFactor);
+    return saturatedInt(float(width()) * xScaleFactor);
 }
 
 int KlObject::sheight()
 {
-    return int(float(height()) * yScaleFactor);
+    return saturatedInt(float(height()) * yScaleFactor);
 }
 
 int KlObject::scwidth()
 {
-    return int(float(cwidth()) * xScaleFactor);
+    return saturatedInt(float(cwidth()) * xScaleFactor);
 }
 
 int KlObject::scheight()
 {
-    return int(float(cheight()) * yScaleFactor);
+    return saturatedInt(float(cheight()) * yScaleFactor);
 }
 
 int KlObject::cwidth()
@@ -111,7 +113,7 @@ int KlObject::scdy()
         return 0;
     if (!sizeCacheValid)
         UpdateSizeCache();
-    return int(float(contentRect.top()) * yScaleFactor);
+    return saturatedInt(float(contentRect.top()) * yScaleFactor);
 }
 
 int KlObject::scdx()
@@ -120,7 +122,7 @@ int KlObject::scdx()
         return 0;
     if (!sizeCacheValid)
         UpdateSizeCache();
-    return int(float(contentRect.left()) * xScaleFactor);
+    return saturatedInt(float(contentRect.left()) * xScaleFactor);
 }
 
 void KlObject::scaleToSize(int width, int height)

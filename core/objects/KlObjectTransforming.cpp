@@ -2,6 +2,7 @@
 
 #include "LinearTransformation.h"
 #include "RenderEngine.h"
+#include "SaturatedInt.h"
 #include "TransformationParam.h"
 #include "VelocityTransformation.h"
 #include "VelocityTransformationValue.h"
@@ -135,11 +136,14 @@ void KlObject::createTransformation(TransformationParam *param, int duration, in
     auto *timeLine = new QTimeLine(duration);
     if (engine)
         engine->TimeLineCreated(timeLine);
-    const int frames = int(duration / 1000.0 * fps);
+    const int frames = saturatedInt(duration / 1000.0 * fps);
     timeLine->setFrameRange(0, frames);
-    // Sampled at twice the frame rate, a late timer event skips no frame.
+    // At Qt's default 40 ms a time line skips frames wherever its curve
+    // passes more than one frame in 40 ms, the default curve from 16 frames
+    // a second on, and a key frame on a skipped frame is never reached.
+    // Twice the frame rate delivers every frame of the ease and linear curves.
     if (frames > 0)
-        timeLine->setUpdateInterval(qBound(10, duration / frames / 2, 40));
+        timeLine->setUpdateInterval(qBound(10, timeLine->duration() / frames / 2, 40));
     setCurve(timeLine, curve);
     startLinearTransformation(param, timeLine, false)->reportEachKeyFrame = reportEachKeyFrame;
 }

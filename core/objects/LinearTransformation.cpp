@@ -3,6 +3,7 @@
 #include "KlObject.h"
 #include "LinearTransformationItem.h"
 #include "RenderEngine.h"
+#include "SaturatedInt.h"
 #include "TransformationParam.h"
 
 #include <QGraphicsItem>
@@ -278,30 +279,31 @@ void LinearTransformation::setEdges(int width, int height)
 {
     rightEdge = startFrame->x + float(width);
     bottomEdge = startFrame->y + float(height);
-    centerX = float(int(double(startFrame->x) + width * 0.5));
-    centerY = float(int(double(startFrame->y) + height * 0.5));
+    centerX = float(saturatedInt(double(startFrame->x) + width * 0.5));
+    centerY = float(saturatedInt(double(startFrame->y) + height * 0.5));
 }
 
 void LinearTransformation::applyFrame(int frame)
 {
     const LinearTransformationItem &from = *startFrame;
     const LinearTransformationItem &to = *endFrame;
-    const int segment = to.frame - from.frame;
-    const int step = frame - from.frame;
+    // Frames of a time line set from outside may lie anywhere in the range.
+    const float segment = float(qint64(to.frame) - from.frame);
+    const float step = float(qint64(frame) - from.frame);
     // Two key frames on one frame leave no way between them: the end holds.
     auto at = [segment, step](float start, float end) {
-        return segment == 0 ? end : start + ((end - start) / float(segment)) * float(step);
+        return segment == 0 ? end : start + ((end - start) / segment) * step;
     };
-    const int axisX = int(to.axisX);
-    const int axisY = int(to.axisY);
+    const int axisX = saturatedInt(to.axisX);
+    const int axisY = saturatedInt(to.axisY);
 
     if (to.translate) {
-        const int x = (to.fixedMode & 1) ? int(from.x) : int(at(from.x, to.x));
-        const int y = (!(to.fixedMode & 1) && (to.fixedMode & 2)) ? int(from.y) : int(at(from.y, to.y));
+        const int x = saturatedInt((to.fixedMode & 1) ? from.x : at(from.x, to.x));
+        const int y = saturatedInt((!(to.fixedMode & 1) && (to.fixedMode & 2)) ? from.y : at(from.y, to.y));
         target->setPos(x, y);
     }
     if (to.rotate) {
-        const int angle = int(at(from.angle, to.angle));
+        const int angle = saturatedInt(at(from.angle, to.angle));
         if (to.hasAxis)
             target->rotate(angle, axisX, axisY);
         else
@@ -310,8 +312,8 @@ void LinearTransformation::applyFrame(int frame)
     if (to.shear) {
         // The vertical shear goes first, into the value stored as the
         // horizontal one; widgets made for the device rely on it.
-        const int vshear = int(at(from.vshear, to.vshear));
-        const int hshear = int(at(from.hshear, to.hshear));
+        const int vshear = saturatedInt(at(from.vshear, to.vshear));
+        const int hshear = saturatedInt(at(from.hshear, to.hshear));
         if (to.hasAxis)
             target->shear(vshear, hshear, axisX, axisY);
         else
@@ -337,17 +339,19 @@ void LinearTransformation::reanchor(int mode)
     const int width = target->swidth();
     const int height = target->sheight();
     const bool keepEdges = mode & 4;
-    const int x = keepEdges ? int(rightEdge - float(width)) : int(double(centerX) - width * 0.5);
-    const int y = keepEdges ? int(bottomEdge - float(height)) : int(double(centerY) - height * 0.5);
+    const int x = saturatedInt(keepEdges ? double(rightEdge - float(width)) : double(centerX) - width * 0.5);
+    const int y = saturatedInt(keepEdges ? double(bottomEdge - float(height)) : double(centerY) - height * 0.5);
+    const int startX = saturatedInt(startFrame->x);
+    const int startY = saturatedInt(startFrame->y);
     if ((mode & 3) == 3) {
         if (mode == 3)
-            target->setPos(int(startFrame->x), int(startFrame->y));
+            target->setPos(startX, startY);
         else
             target->setPos(x, y);
     } else if (mode & 1) {
-        target->setX(mode == 1 ? int(startFrame->x) : x);
+        target->setX(mode == 1 ? startX : x);
     } else {
-        target->setY(mode == 2 ? int(startFrame->y) : y);
+        target->setY(mode == 2 ? startY : y);
     }
 }
 

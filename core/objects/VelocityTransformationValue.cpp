@@ -1,6 +1,7 @@
 #include "VelocityTransformationValue.h"
 
 #include "KlObject.h"
+#include "SaturatedInt.h"
 
 VelocityTransformationValue::VelocityTransformationValue(KlObject *object)
     : object(object)
@@ -31,7 +32,7 @@ float VelocityTransformationValueX::get()
 void VelocityTransformationValueX::set(float value)
 {
     if (object)
-        object->setX(int(value));
+        object->setX(saturatedInt(value));
 }
 
 KlObjectTransformation::AffectedProperties VelocityTransformationValueX::affected()
@@ -47,7 +48,7 @@ float VelocityTransformationValueY::get()
 void VelocityTransformationValueY::set(float value)
 {
     if (object)
-        object->setY(int(value));
+        object->setY(saturatedInt(value));
 }
 
 KlObjectTransformation::AffectedProperties VelocityTransformationValueY::affected()

@@ -12,6 +12,8 @@
 #include <QTimeLine>
 #include <QtTest>
 
+#include <climits>
+
 // Linear transformations driven from script. Time lines are stepped with
 // setCurrentTime while running, so no test waits on a clock.
 class tst_LinearTransformation : public QObject
@@ -61,6 +63,9 @@ private slots:
         QTest::newRow("1000 ms at 25") << 1000 << 25 << "SineCurve" << 25 << int(QTimeLine::SineCurve);
         QTest::newRow("other letter case") << 1000 << 10 << "easeoutcurve" << 10 << int(QTimeLine::EaseInOutCurve);
         QTest::newRow("ease out") << 1000 << 10 << "EaseOutCurve" << 10 << int(QTimeLine::EaseOutCurve);
+        QTest::newRow("ease in") << 1000 << 10 << "EaseInCurve" << 10 << int(QTimeLine::EaseInCurve);
+        QTest::newRow("ease in and out") << 1000 << 10 << "EaseInOutCurve" << 10 << int(QTimeLine::EaseInOutCurve);
+        QTest::newRow("cosine") << 1000 << 10 << "CosineCurve" << 10 << int(QTimeLine::CosineCurve);
     }
     void timeLineFromScript()
     {
@@ -79,6 +84,33 @@ private slots:
         QVERIFY(RenderEngineTestAccess::liveTimeLines(*engine).contains(line));
         QCOMPARE(object->transform()->typeName(), QStringLiteral("LinearTransformation"));
         QCOMPARE(object->x(), 10);
+    }
+
+    // Stepped as its timer steps it. At Qt's default 40 ms the first key
+    // frame's frame would be skipped: the rotation-only segment after it
+    // would take over with the object short of (110, 70), at 101 or 106.
+    void keyFrameIsReachedAtTheTimeLinesOwnPace_data()
+    {
+        QTest::addColumn<int>("fps");
+        QTest::addColumn<QString>("curve");
+        QTest::newRow("25 a second, default curve") << 25 << "EaseInOutCurve";
+        QTest::newRow("50 a second, linear") << 50 << "LinearCurve";
+        QTest::newRow("50 a second, ease in") << 50 << "EaseInCurve";
+    }
+    void keyFrameIsReachedAtTheTimeLinesOwnPace()
+    {
+        QFETCH(int, fps);
+        QFETCH(QString, curve);
+        eval(QString("o.createTransformationL(param({translate: true, x: 110, y: 70}), 1000, %1, '%2');"
+                     "o.setTransformationPoint(param({rotate: true, angle: 90, time: 500}));"
+                     "o.playTransformation()")
+                 .arg(fps).arg(curve));
+        const int interval = timeLine()->updateInterval();
+        for (int time = interval; time < 1000; time += interval)
+            step(time);
+        step(1000);
+        QCOMPARE(object->item->pos(), QPointF(110, 70));
+        QCOMPARE(object->angle(), 90.0);
     }
 
     void nonParameterKeepsTheCurrentOne_data()
@@ -244,26 +276,91 @@ private slots:
         QCOMPARE(RenderEngineTestAccess::liveTimeLines(*engine).size(), kept || replaced ? 1 : 0);
     }
 
+    // A key frame that halves the object at (10, 20), 40 x 20, re-anchors it
+    // on the start (10, 20), the centre (30, 30) or the far edges (50, 40).
+    // One that also moves it to (110, 70) does so after the position lock.
     void scaleAnchors_data()
     {
         QTest::addColumn<int>("fixedMode");
+        QTest::addColumn<bool>("moving");
         QTest::addColumn<QPointF>("position");
-        QTest::newRow("none") << 0 << QPointF(10, 20);
-        QTest::newRow("left x") << 1 << QPointF(10, 20);
-        QTest::newRow("right edge") << 5 << QPointF(30, 20);
-        QTest::newRow("horizontal centre") << 9 << QPointF(20, 20);
-        QTest::newRow("bottom edge") << 6 << QPointF(10, 30);
-        QTest::newRow("both centres") << 11 << QPointF(20, 25);
+        QTest::newRow("none") << 0 << false << QPointF(10, 20);
+        QTest::newRow("left x") << 1 << false << QPointF(10, 20);
+        QTest::newRow("right edge") << 5 << false << QPointF(30, 20);
+        QTest::newRow("horizontal centre") << 9 << false << QPointF(20, 20);
+        QTest::newRow("bottom edge") << 6 << false << QPointF(10, 30);
+        QTest::newRow("both centres") << 11 << false << QPointF(20, 25);
+        QTest::newRow("moving, both, start") << 3 << true << QPointF(10, 20);
+        QTest::newRow("moving, both, centres") << 11 << true << QPointF(20, 25);
+        QTest::newRow("moving, both, edges") << 7 << true << QPointF(30, 30);
+        QTest::newRow("moving, x, start") << 1 << true << QPointF(10, 70);
+        QTest::newRow("moving, x, centre") << 9 << true << QPointF(20, 70);
+        QTest::newRow("moving, x, edge") << 5 << true << QPointF(30, 70);
+        QTest::newRow("moving, y, start") << 2 << true << QPointF(110, 20);
+        QTest::newRow("moving, y, centre") << 10 << true << QPointF(110, 25);
+        QTest::newRow("moving, y, edge") << 6 << true << QPointF(110, 30);
+        QTest::newRow("moving, neither") << 4 << true << QPointF(110, 70);
     }
     void scaleAnchors()
     {
         QFETCH(int, fixedMode);
-        eval(QString("o.createTransformationL(param({scale: true, xscale: 0.5, yscale: 0.5, fixedMode: %1}),"
+        QFETCH(bool, moving);
+        eval(QString("o.createTransformationL(param({scale: true, xscale: 0.5, yscale: 0.5, fixedMode: %1%2}),"
                      " 1000, 10, 'LinearCurve'); o.playTransformation()")
-                 .arg(fixedMode));
+                 .arg(fixedMode)
+                 .arg(moving ? ", translate: true, x: 110, y: 70" : ""));
         step(1000);
         QCOMPARE(object->xscale(), 0.5);
         QCOMPARE(object->swidth(), 20);
+        QTEST(object->item->pos(), "position");
+    }
+
+    // Bit 1 holds x, else bit 2 holds y, while the other one moves.
+    void fixedModeLocksThePosition_data()
+    {
+        QTest::addColumn<int>("fixedMode");
+        QTest::addColumn<QPointF>("halfway");
+        QTest::addColumn<QPointF>("end");
+        QTest::newRow("free") << 0 << QPointF(60, 45) << QPointF(110, 70);
+        QTest::newRow("x held") << 1 << QPointF(10, 45) << QPointF(10, 70);
+        QTest::newRow("y held") << 2 << QPointF(60, 20) << QPointF(110, 20);
+        QTest::newRow("bit 1 wins") << 3 << QPointF(10, 45) << QPointF(10, 70);
+        QTest::newRow("other bits") << 12 << QPointF(60, 45) << QPointF(110, 70);
+    }
+    void fixedModeLocksThePosition()
+    {
+        QFETCH(int, fixedMode);
+        eval(QString("o.createTransformationL(param({translate: true, x: 110, y: 70, fixedMode: %1}),"
+                     " 1000, 10, 'LinearCurve'); o.playTransformation()")
+                 .arg(fixedMode));
+        step(500);
+        QTEST(object->item->pos(), "halfway");
+        step(1000);
+        QTEST(object->item->pos(), "end");
+    }
+
+    // The first segment anchors on the object's scaled size at creation, a
+    // later one on its unscaled size at the key frame.
+    void scaledObjectAnchorsItsSegments_data()
+    {
+        QTest::addColumn<QString>("keyFrames");
+        QTest::addColumn<QPointF>("position");
+        // Right and bottom edges 10 + 80 and 20 + 40; then 40 x 20 wide.
+        QTest::newRow("first segment") << "o.createTransformationL(param({scale: true, fixedMode: 7}), 1000, 10,"
+                                          " 'LinearCurve')"
+                                       << QPointF(50, 40);
+        // Edges 30 + 40 and 20 + 20 from the first key frame; then 20 x 10.
+        QTest::newRow("later segment")
+            << "o.createTransformationL(param({translate: true, x: 30, y: 20}), 1000, 10, 'LinearCurve');"
+               "o.setTransformationPoint(param({scale: true, xscale: 0.5, yscale: 0.5, fixedMode: 7, time: 500}))"
+            << QPointF(50, 30);
+    }
+    void scaledObjectAnchorsItsSegments()
+    {
+        QFETCH(QString, keyFrames);
+        eval("o.xscale = 2; o.yscale = 2;" + keyFrames + "; o.playTransformation()");
+        step(500);
+        step(1000);
         QTEST(object->item->pos(), "position");
     }
 
@@ -293,6 +390,89 @@ private slots:
         QTEST(object->angle(), "angle");
         QTEST(object->hshear(), "hshear");
         QTEST(object->vshear(), "vshear");
+    }
+
+    // Values far outside the int range come to rest at its ends, and a
+    // value that is not a number at 0.
+    void extremeKeyFramesStayWithinRange_data()
+    {
+        QTest::addColumn<QString>("props");
+        QTest::addColumn<QPointF>("position");
+        QTest::addColumn<QPoint>("axis");
+        QTest::addColumn<qreal>("angle");
+        QTest::addColumn<qreal>("hshear");
+        const QPointF start(10, 20);
+        const qreal largest = qreal(float(INT_MAX));
+        QTest::newRow("axis at the int maximum")
+            << "rotate: true, angle: 90, axisX: 2147483647, axisY: 2147483647" << start << QPoint(INT_MAX, INT_MAX)
+            << 90.0 << 0.0;
+        QTest::newRow("axis at the int minimum")
+            << "rotate: true, angle: 90, axisX: -2147483648, axisY: -2147483648" << start
+            << QPoint(INT_MIN, INT_MIN) << 90.0 << 0.0;
+        QTest::newRow("shear about extreme axis")
+            << "shear: true, vshear: 2, axisX: -2147483648, axisY: 2147483647" << start << QPoint() << 0.0 << 2.0;
+        QTest::newRow("scale about extreme axis")
+            << "scale: true, xscale: 0.5, axisX: 2147483647, axisY: -2147483648" << start << QPoint() << 0.0
+            << 0.0;
+        QTest::newRow("position at the int limits")
+            << "translate: true, x: 2147483647, y: -2147483648" << QPointF(INT_MAX, INT_MIN) << QPoint() << 0.0
+            << 0.0;
+        QTest::newRow("angle beyond the int range") << "rotate: true, angle: 1e10" << start << QPoint() << largest
+                                                    << 0.0;
+        QTest::newRow("angle not a number") << "rotate: true, angle: NaN" << start << QPoint() << 0.0 << 0.0;
+        QTest::newRow("shear beyond the int range")
+            << "shear: true, vshear: -1e10, hshear: 1e10" << start << QPoint() << 0.0 << -largest;
+        QTest::newRow("anchored scale beyond the int range")
+            << "scale: true, xscale: 1e30, yscale: 1e30, fixedMode: 7" << QPointF(INT_MIN, INT_MIN) << QPoint()
+            << 0.0 << 0.0;
+    }
+    void extremeKeyFramesStayWithinRange()
+    {
+        QFETCH(QString, props);
+        eval("o.createTransformationL(param({" + props + "}), 1000, 10, 'LinearCurve'); o.playTransformation()");
+        step(500);
+        step(1000);
+        QTEST(object->item->pos(), "position");
+        QTEST(object->getRotationAxis(), "axis");
+        QTEST(object->angle(), "angle");
+        QTEST(object->hshear(), "hshear");
+        QCOMPARE(QPointF(object->x(), object->y()), object->item->pos());
+    }
+
+    // Frame counts beyond the int range, and key frames timed outside the
+    // time line. A key frame on frame 0 is passed before it is reached, and
+    // one on the end frame is never passed.
+    void extremeTimeLinesStayWithinRange_data()
+    {
+        QTest::addColumn<int>("duration");
+        QTest::addColumn<int>("fps");
+        QTest::addColumn<int>("time");
+        QTest::addColumn<int>("endFrame");
+        QTest::addColumn<QPointF>("position");
+        QTest::addColumn<qreal>("angle");
+        QTest::addColumn<QString>("reports");
+        QTest::newRow("largest") << INT_MAX << INT_MAX << INT_MAX << INT_MAX << QPointF(110, 70) << 0.0 << "1";
+        QTest::newRow("twice the largest") << 2000 << INT_MAX << 1000 << INT_MAX << QPointF(110, 70) << 90.0
+                                           << "1,0";
+        QTest::newRow("smallest") << INT_MIN << INT_MIN << INT_MIN << INT_MAX << QPointF(10, 20) << 90.0 << "1,0";
+        QTest::newRow("negative frames") << 1000 << INT_MIN << INT_MAX << INT_MIN << QPointF(10, 20) << 90.0
+                                         << "1,0";
+    }
+    void extremeTimeLinesStayWithinRange()
+    {
+        QFETCH(int, duration);
+        QFETCH(int, fps);
+        QFETCH(int, time);
+        eval(QString("o.createTransformationL(param({translate: true, x: 110, y: 70}), %1, %2, 'LinearCurve');"
+                     "o.setTransformationPoint(param({rotate: true, angle: 90, time: %3}));"
+                     "o.playTransformation()")
+                 .arg(duration).arg(fps).arg(time));
+        QTEST(timeLine()->endFrame(), "endFrame");
+        step(timeLine()->duration() / 2);
+        step(timeLine()->duration());
+        QTEST(object->item->pos(), "position");
+        QTEST(object->angle(), "angle");
+        QTEST(reports(), "reports");
     }
 
     void keyFrameAxisTurnsAboutIt()

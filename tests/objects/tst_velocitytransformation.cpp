@@ -95,6 +95,69 @@ private slots:
         QCOMPARE(v->timerId, -1);
     }
 
+    // The shorter forms fill in: no ignoring of the end value, no stop on
+    // the floor, start velocity 0, and no floor or cap.
+    void shorterFormsFillInTheDefaults_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<bool>("ignoreEndValue");
+        QTest::addColumn<bool>("stopOnZeroVelocity");
+        QTest::addColumn<int>("startVelocity");
+        QTest::addColumn<int>("minVelocity");
+        QTest::addColumn<int>("maxVelocity");
+        const QString ex = QStringLiteral("createTransformationEx('x', true, 100, 1, 200, 2, 300");
+        QTest::newRow("ex to decelStartTime") << ex + ")" << false << false << 0 << -INT_MAX << INT_MAX;
+        QTest::newRow("ex to ignoreEndValue") << ex + ", true)" << true << false << 0 << -INT_MAX << INT_MAX;
+        QTest::newRow("ex to stopOnZeroVelocity") << ex + ", true, true)" << true << true << 0 << -INT_MAX
+                                                  << INT_MAX;
+        QTest::newRow("ex to startVelocity") << ex + ", true, true, 7)" << true << true << 7 << -INT_MAX << INT_MAX;
+        QTest::newRow("ex to minVelocity") << ex + ", true, true, 7, 3)" << true << true << 7 << 3 << INT_MAX;
+        const QString plain = QStringLiteral("createTransformation('x', true, 100, 1, 200");
+        QTest::newRow("to ignoreEndValue") << plain + ", true)" << true << false << 0 << 0 << INT_MAX;
+        QTest::newRow("to stopOnZeroVelocity") << plain + ", true, true)" << true << true << 0 << 0 << INT_MAX;
+    }
+    void shorterFormsFillInTheDefaults()
+    {
+        QFETCH(QString, call);
+        eval("o." + call);
+        VelocityTransformation *v = velocity();
+        QVERIFY(v);
+        QCOMPARE(v->accel, 1.0f);
+        QCOMPARE(v->accelEndTime, 200.0f);
+        QTEST(v->ignoreEndValue, "ignoreEndValue");
+        QTEST(v->stopOnZeroVelocity, "stopOnZeroVelocity");
+        QTEST(v->startVelocity, "startVelocity");
+        QTEST(v->minVelocity, "minVelocity");
+        QTEST(v->maxVelocity, "maxVelocity");
+    }
+
+    // Whole-number properties written beyond the int range come to rest at
+    // its ends, and a value that is not a number at 0.
+    void extremeMovementsStayWithinRange_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<QString>("reports");
+        QTest::newRow("x past the maximum")
+            << "createTransformationEx('x', true, 1e12, 0, 0, 0, 0, false, false, 2147483647, 0, 2147483647)"
+            << "2147483647,2147483647,2147483647" << "";
+        QTest::newRow("y past the minimum")
+            << "createTransformationEx('y', false, -1e12, 0, 0, 0, 0, false, false, 2147483647, 0, 2147483647)"
+            << "-2147483648,-2147483648,-2147483648" << "";
+        QTest::newRow("end value past the maximum")
+            << "createTransformationEx('x', true, 3e9, 0, 0, 0, 0, false, false, 2147483647, 0, 2147483647)"
+            << "2147483647,2147483647" << "0@2147483647";
+        QTest::newRow("velocity not a number")
+            << "createTransformation('x', true, 100, NaN, 1000, false, false, 5)" << "0,0,0" << "";
+    }
+    void extremeMovementsStayWithinRange()
+    {
+        QFETCH(QString, call);
+        eval("o." + call + "; o.playTransformation()");
+        QTEST(ticks(3), "values");
+        QTEST(reports(), "reports");
+    }
+
     void acceleratesUntilItsEndTime()
     {
         eval("o.createTransformation('x', true, 100.7, 2.5, 300); o.playTransformation()");
@@ -218,8 +281,11 @@ private:
         for (int i = 0; i < n && v && v->timerId != -1; ++i) {
             QTimerEvent tick(v->timerId);
             QCoreApplication::sendEvent(v, &tick);
-            seen << QString::number(v->getAffected() == KlObjectTransformation::Angle ? object->angle()
-                                                                                       : object->x());
+            const KlObjectTransformation::AffectedProperties moved = v->getAffected();
+            if (moved == KlObjectTransformation::Angle)
+                seen << QString::number(object->angle());
+            else
+                seen << QString::number(moved == KlObjectTransformation::Y ? object->y() : object->x());
         }
         return seen.join(',');
     }
