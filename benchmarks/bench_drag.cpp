@@ -2,6 +2,11 @@
 // moves and a fling, and moves the same group of the engine by setPos, and
 // plain graphics items, the same way beside it; prints median, 95th
 // percentile and maximum per move and per fling tick.
+//
+//   bench_drag                  the figures
+//   bench_drag moves KIND N     one process that makes N moves of one KIND
+//                               only (drag|setpos|plain) and prints nothing,
+//                               for counting instructions per move
 
 #include "BenchAppDir.h"
 
@@ -110,114 +115,182 @@ QVector<double> runFling(QObject *transformation, int timerId)
     return ms;
 }
 
+// Both pictures, the engine's (with the dragged group and its twin) and the
+// plain items', each shown in a view of its own.
+struct Pictures {
+    const BenchAppDir dir;
+    RenderEngine engine;
+    QGraphicsView view{&engine.scene};
+    KlObject *pad = nullptr;
+    KlObject *twin = nullptr;
+    QGraphicsScene scene{0, 0, 480, 640};
+    QGraphicsView plainView{&scene};
+    QGraphicsRectItem *plain = nullptr;
+    QPointF at{240, 50};
+
+    bool load()
+    {
+        QImage picture(32, 20, QImage::Format_ARGB32);
+        picture.fill(Qt::darkCyan);
+        picture.save(dir.filePath("pic.png"));
+        dir.write(QStringLiteral("background.xml"), backgroundFile().toUtf8());
+        dir.write(QStringLiteral("dragged.xml"), draggedFile().toUtf8());
+
+        engine.scene.setSceneRect(0, 0, 480, 640);
+        view.setFrameShape(QFrame::NoFrame);
+        view.setGeometry(0, 0, 480, 640);
+        view.show();
+        engine.Load("background.xml", "background", true, nullptr);
+        KlObject *root = engine.Load("dragged.xml", "dragged", true, nullptr);
+        KlObject *twinRoot = engine.Load("dragged.xml", "twin", true, nullptr);
+        QString padPath = QStringLiteral("dragged.pad");
+        pad = engine.FindObject(padPath);
+        QString twinPath = QStringLiteral("twin.pad");
+        twin = engine.FindObject(twinPath);
+        if (!root || !pad || !twinRoot || !twin)
+            return false;
+        QCoreApplication::processEvents();
+
+        // Plain items, the same scene built directly.
+        const QPixmap pixmap = QPixmap::fromImage(picture);
+        for (int g = 0; g < kGroups; ++g) {
+            auto *group = new QGraphicsRectItem(0, 0, 32, 32);
+            group->setPen(Qt::NoPen);
+            group->setPos((g % 15) * 32, (g / 15) % 20 * 32);
+            scene.addItem(group);
+            new QGraphicsPixmapItem(pixmap, group);
+            auto *text = new QGraphicsSimpleTextItem(QStringLiteral("W%1").arg(g), group);
+            text->setPos(0, 20);
+        }
+        plain = new QGraphicsRectItem(0, 0, 100, 100);
+        plain->setPen(Qt::NoPen);
+        plain->setPos(190, 0);
+        plain->setZValue(10);
+        scene.addItem(plain);
+        for (int c = 0; c < kChildren; ++c) {
+            QGraphicsItem *child = c % 2 ? static_cast<QGraphicsItem *>(new QGraphicsPixmapItem(pixmap, plain))
+                                         : new QGraphicsSimpleTextItem(QStringLiteral("c%1").arg(c), plain);
+            child->setPos((c % 5) * 20, (c / 5) * 20);
+        }
+        plainView.setFrameShape(QFrame::NoFrame);
+        plainView.setGeometry(0, 0, 480, 640);
+        plainView.show();
+        QCoreApplication::processEvents();
+        // The twin of the dragged group is moved by setPos with the same
+        // repaint: what the widget kinds cost without the drag engine.
+        twin->setX(0);
+        return true;
+    }
+
+    void pressPad()
+    {
+        sendMouse(engine.scene, QEvent::GraphicsSceneMousePress, at, at);
+        sendMouse(engine.scene, QEvent::GraphicsSceneMouseMove, at + QPointF(0, 6), at);
+        at += QPointF(0, 6);
+    }
+    void dragMove()
+    {
+        const QPointF next = at + QPointF(0, 1);
+        sendMouse(engine.scene, QEvent::GraphicsSceneMouseMove, next, at);
+        at = next;
+    }
+    void releasePad() { sendMouse(engine.scene, QEvent::GraphicsSceneMouseRelease, at, at); }
+
+    void twinMove()
+    {
+        const QRectF twinBefore = twin->GetItem()->mapToScene(twin->fullBoundingRect()).boundingRect();
+        twin->setPos(twin->x(), twin->y() + 1);
+        const QRectF twinAfter = twin->GetItem()->mapToScene(twin->fullBoundingRect()).boundingRect();
+        view.viewport()->repaint(view.mapFromScene(twinBefore | twinAfter).boundingRect());
+    }
+
+    void plainMove()
+    {
+        const QRectF before = plain->mapToScene(plain->childrenBoundingRect() | plain->boundingRect()).boundingRect();
+        plain->setPos(plain->x(), plain->y() + 1);
+        const QRectF after = plain->mapToScene(plain->childrenBoundingRect() | plain->boundingRect()).boundingRect();
+        plainView.viewport()->repaint(plainView.mapFromScene(before | after).boundingRect());
+    }
+
+    ~Pictures()
+    {
+        engine.Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+// Moves of one kind only, nothing timed.
+int movesOnly(Pictures &pictures, const QString &kind, int moves)
+{
+    if (kind == QLatin1String("drag")) {
+        pictures.pressPad();
+        for (int i = 0; i < moves; ++i)
+            pictures.dragMove();
+        pictures.releasePad();
+    } else if (kind == QLatin1String("setpos")) {
+        for (int i = 0; i < moves; ++i)
+            pictures.twinMove();
+    } else if (kind == QLatin1String("plain")) {
+        for (int i = 0; i < moves; ++i)
+            pictures.plainMove();
+    } else {
+        std::fprintf(stderr, "no such kind of move: %s\n", qPrintable(kind));
+        return 2;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const BenchAppDir dir;
-    QImage picture(32, 20, QImage::Format_ARGB32);
-    picture.fill(Qt::darkCyan);
-    picture.save(dir.filePath("pic.png"));
-    dir.write(QStringLiteral("background.xml"), backgroundFile().toUtf8());
-    dir.write(QStringLiteral("dragged.xml"), draggedFile().toUtf8());
-
-    // The widget engine.
-    RenderEngine engine;
-    engine.scene.setSceneRect(0, 0, 480, 640);
-    QGraphicsView view(&engine.scene);
-    view.setFrameShape(QFrame::NoFrame);
-    view.setGeometry(0, 0, 480, 640);
-    view.show();
-    engine.Load("background.xml", "background", true, nullptr);
-    KlObject *root = engine.Load("dragged.xml", "dragged", true, nullptr);
-    KlObject *twinRoot = engine.Load("dragged.xml", "twin", true, nullptr);
-    QString padPath = QStringLiteral("dragged.pad");
-    KlObject *pad = engine.FindObject(padPath);
-    QString twinPath = QStringLiteral("twin.pad");
-    KlObject *twin = engine.FindObject(twinPath);
-    if (!root || !pad || !twinRoot || !twin) {
+    Pictures pictures;
+    if (!pictures.load()) {
         std::fprintf(stderr, "the object files did not load\n");
         return 1;
     }
-    QCoreApplication::processEvents();
-
-    // Plain items, the same scene built directly.
-    QGraphicsScene scene(0, 0, 480, 640);
-    const QPixmap pixmap = QPixmap::fromImage(picture);
-    for (int g = 0; g < kGroups; ++g) {
-        auto *group = new QGraphicsRectItem(0, 0, 32, 32);
-        group->setPen(Qt::NoPen);
-        group->setPos((g % 15) * 32, (g / 15) % 20 * 32);
-        scene.addItem(group);
-        new QGraphicsPixmapItem(pixmap, group);
-        auto *text = new QGraphicsSimpleTextItem(QStringLiteral("W%1").arg(g), group);
-        text->setPos(0, 20);
-    }
-    auto *plain = new QGraphicsRectItem(0, 0, 100, 100);
-    plain->setPen(Qt::NoPen);
-    plain->setPos(190, 0);
-    plain->setZValue(10);
-    scene.addItem(plain);
-    for (int c = 0; c < kChildren; ++c) {
-        QGraphicsItem *child = c % 2 ? static_cast<QGraphicsItem *>(new QGraphicsPixmapItem(pixmap, plain))
-                                     : new QGraphicsSimpleTextItem(QStringLiteral("c%1").arg(c), plain);
-        child->setPos((c % 5) * 20, (c / 5) * 20);
-    }
-    QGraphicsView plainView(&scene);
-    plainView.setFrameShape(QFrame::NoFrame);
-    plainView.setGeometry(0, 0, 480, 640);
-    plainView.show();
-    QCoreApplication::processEvents();
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args.at(1) == QLatin1String("moves"))
+        return movesOnly(pictures, args.at(2), args.at(3).toInt());
 
     // One engine move, then one plain move, so that the load of the machine
     // weighs on both alike.
-    // The twin of the dragged group is moved by setPos with the same repaint:
-    // what the widget kinds cost without the drag engine.
-    twin->setX(0);
     QVector<double> moves;
     QVector<double> twinMoves;
     QVector<double> plainMoves;
     QElapsedTimer clock;
-    QPointF at(240, 50);
-    sendMouse(engine.scene, QEvent::GraphicsSceneMousePress, at, at);
-    sendMouse(engine.scene, QEvent::GraphicsSceneMouseMove, at + QPointF(0, 6), at);
-    at += QPointF(0, 6);
+    pictures.pressPad();
     for (int i = 0; i < kMoves; ++i) {
-        const QPointF next = at + QPointF(0, 1);
         clock.start();
-        sendMouse(engine.scene, QEvent::GraphicsSceneMouseMove, next, at);
+        pictures.dragMove();
         moves << clock.nsecsElapsed() / 1e6;
-        at = next;
 
         clock.start();
-        const QRectF twinBefore = twin->GetItem()->mapToScene(twin->fullBoundingRect()).boundingRect();
-        twin->setPos(twin->x(), twin->y() + 1);
-        const QRectF twinAfter = twin->GetItem()->mapToScene(twin->fullBoundingRect()).boundingRect();
-        view.viewport()->repaint(view.mapFromScene(twinBefore | twinAfter).boundingRect());
+        pictures.twinMove();
         twinMoves << clock.nsecsElapsed() / 1e6;
 
         clock.start();
-        const QRectF before = plain->mapToScene(plain->childrenBoundingRect() | plain->boundingRect()).boundingRect();
-        plain->setPos(plain->x(), plain->y() + 1);
-        const QRectF after = plain->mapToScene(plain->childrenBoundingRect() | plain->boundingRect()).boundingRect();
-        plainView.viewport()->repaint(plainView.mapFromScene(before | after).boundingRect());
+        pictures.plainMove();
         plainMoves << clock.nsecsElapsed() / 1e6;
     }
-    sendMouse(engine.scene, QEvent::GraphicsSceneMouseRelease, at, at);
+    pictures.releasePad();
     // The fling: a quick stroke upwards, well within its time limit.
+    KlObject *pad = pictures.pad;
+    QGraphicsScene &engineScene = pictures.engine.scene;
     const QPointF flickFrom(240, pad->y() + 50);
-    sendMouse(engine.scene, QEvent::GraphicsSceneMousePress, flickFrom, flickFrom);
+    sendMouse(engineScene, QEvent::GraphicsSceneMousePress, flickFrom, flickFrom);
     for (int i = 1; i <= 4; ++i)
-        sendMouse(engine.scene, QEvent::GraphicsSceneMouseMove, flickFrom - QPointF(0, 40 * i),
+        sendMouse(engineScene, QEvent::GraphicsSceneMouseMove, flickFrom - QPointF(0, 40 * i),
                   flickFrom - QPointF(0, 40 * (i - 1)));
-    sendMouse(engine.scene, QEvent::GraphicsSceneMouseRelease, flickFrom - QPointF(0, 160), flickFrom);
+    sendMouse(engineScene, QEvent::GraphicsSceneMouseRelease, flickFrom - QPointF(0, 160), flickFrom);
     // The scene's deferred updates of the drag are painted before the fling.
     QCoreApplication::processEvents();
     auto *fling = qobject_cast<VelocityTransformation *>(pad->transform());
     const QVector<double> flingTicks = fling ? runFling(fling, fling->timerId) : QVector<double>();
     std::printf("engine: dragged to y %d, fling %s\n", pad->y(), fling ? "made" : "not made");
+    QGraphicsRectItem *plain = pictures.plain;
     QVector<double> plainTicks;
     for (int i = 0; i < flingTicks.size(); ++i) {
         clock.start();
@@ -245,7 +318,5 @@ int main(int argc, char **argv)
     if (plainTick.median > 0 && plainTick.p95 > 0)
         std::printf("fling tick / plain: median %.2f, p95 %.2f\n", ticks.median / plainTick.median,
                     ticks.p95 / plainTick.p95);
-    engine.Unload();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

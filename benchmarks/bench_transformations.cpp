@@ -3,6 +3,13 @@
 // frame and paint beside the same plain items moved by a loop, (b) the frames
 // each time line delivers when all play for one second, (c) the time per
 // velocity tick.
+//
+//   bench_transformations                 the figures
+//   bench_transformations frames KIND N   one process that shows frames 1 to N
+//                                         (at most 25) of one KIND only
+//                                         (transformations|engine-loop|plain-loop)
+//                                         and prints nothing, for counting
+//                                         instructions per frame
 
 #include "BenchAppDir.h"
 
@@ -26,6 +33,7 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -140,6 +148,12 @@ void warmUp(QGraphicsView &engineView, const QList<KlObject *> &objects, QGraphi
     movedByLoop(plainView, plain, 0);
 }
 
+void stepTransformations(const QList<QTimeLine *> &timeLines, int frame)
+{
+    for (QTimeLine *line : timeLines)
+        line->setCurrentTime(frame * 1000 / kFrames);
+}
+
 void steppedFrames(QGraphicsView &engineView, const QList<KlObject *> &objects, const QList<QTimeLine *> &timeLines,
                    QGraphicsView &plainView, const QList<QGraphicsItem *> &plain, QTextStream &out)
 {
@@ -148,8 +162,7 @@ void steppedFrames(QGraphicsView &engineView, const QList<KlObject *> &objects, 
     QElapsedTimer timer;
     for (int frame = 1; frame <= kFrames; ++frame) {
         timer.start();
-        for (QTimeLine *line : timeLines)
-            line->setCurrentTime(frame * 1000 / kFrames);
+        stepTransformations(timeLines, frame);
         stepMs << timer.nsecsElapsed() / 1e6;
         engineView.viewport()->repaint();
         engineMs << timer.nsecsElapsed() / 1e6;
@@ -209,6 +222,31 @@ void velocityTicks(const QList<KlObject *> &objects, QTextStream &out)
         << " us per tick\n";
 }
 
+// Frames of one kind only, nothing timed.
+int framesOnly(QGraphicsView &engineView, const QList<KlObject *> &objects, QGraphicsView &plainView,
+               const QList<QGraphicsItem *> &plain, const QString &kind, int frames)
+{
+    frames = qBound(0, frames, kFrames);
+    if (kind == QLatin1String("transformations")) {
+        const QList<QTimeLine *> timeLines = startLinear(objects);
+        for (int frame = 1; frame <= frames; ++frame) {
+            stepTransformations(timeLines, frame);
+            engineView.viewport()->repaint();
+        }
+    } else if (kind == QLatin1String("engine-loop")) {
+        const QList<QGraphicsItem *> engineItems = itemsOf(objects);
+        for (int frame = 1; frame <= frames; ++frame)
+            movedByLoop(engineView, engineItems, frame);
+    } else if (kind == QLatin1String("plain-loop")) {
+        for (int frame = 1; frame <= frames; ++frame)
+            movedByLoop(plainView, plain, frame);
+    } else {
+        std::fprintf(stderr, "no such kind of frame: %s\n", qPrintable(kind));
+        return 2;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -234,6 +272,13 @@ int main(int argc, char **argv)
     // Warm up fonts and caches before anything is timed.
     QCoreApplication::processEvents();
     warmUp(engineView, objects, plainView, plain);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args.at(1) == QLatin1String("frames")) {
+        const int result = framesOnly(engineView, objects, plainView, plain, args.at(2), args.at(3).toInt());
+        engine.Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return result;
+    }
 
     const QList<QTimeLine *> timeLines = startLinear(objects);
     steppedFrames(engineView, objects, timeLines, plainView, plain, out);
