@@ -65,18 +65,19 @@ void KlSpinGroup::onMousePress(QGraphicsSceneMouseEvent *e)
     }
     samePressed = pressedItem == hit;
     pressedItem = hit;
+    if (hit) {
+        // The handler may take the child, and with it its record, away.
+        pressAngle = hit->angle;
+        emit itemSelected(hit->object);
+    }
 
+    // The fling is measured from here, after the handler.
     busy = false;
     flingStartTicks = GetTickCount();
     stopTimer();
     flingStartPos = e->scenePos();
     turningForward = true;
     e->accept();
-
-    if (hit) {
-        pressAngle = hit->angle;
-        emit itemSelected(hit->object);
-    }
 }
 
 bool KlSpinGroup::dragOut(QGraphicsSceneMouseEvent *e)

@@ -394,18 +394,57 @@ private slots:
         checkNextPressIsFree();
     }
 
-    void selectingHandlerThatUnloadsTheRing()
+    // "itemSelected" removes the ring, the pressed child or a sibling: the
+    // press, the pull and the release that follow end cleanly.
+    void selectingHandlerThatUnloads_data()
     {
+        QTest::addColumn<QString>("unload");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<bool>("pulledOut");
+        QTest::newRow("the ring") << "w.ring" << QStringList{} << false;
+        QTest::newRow("the pressed child") << "w.ring.d" << QStringList{"a", "b", "c"} << false;
+        QTest::newRow("a sibling") << "w.ring.a" << QStringList{"b", "c"} << true;
+    }
+    void selectingHandlerThatUnloads()
+    {
+        QFETCH(QString, unload);
+        QFETCH(QStringList, left);
+        QFETCH(bool, pulledOut);
         loadRing(kRing, fourChildren(40));
-        script(QStringLiteral("w.ring.itemSelected.connect(function() { unloadObject(w.ring); });"));
+        script(QStringLiteral("w.ring.itemSelected.connect(function() { unloadObject(%1); });").arg(unload));
         const QPointF front = scenePoint(QPointF(120, 100));
         press(front);
         move(front + QPointF(0, -20));
         release(front + QPointF(0, -20));
-        QVERIFY(!find("w.ring"));
-        QVERIFY(!find("d"));
+        runTimer();
+        QStringList ids;
+        if (KlObject *stillThere = find("w.ring")) {
+            for (KlObject *c : qAsConst(stillThere->children))
+                ids << c->id;
+        }
+        ids.sort();
+        QCOMPARE(ids, left);
+        QCOMPARE(find("d") != nullptr, pulledOut);
         checkTables();
         checkNextPressIsFree();
+    }
+
+    // The fling is timed from after the "itemSelected" handlers: a slow one
+    // does not slow the ring down.
+    void aSlowSelectionHandlerDoesNotCountAgainstTheFling()
+    {
+        loadRing(kRing, fourChildren(40));
+        connect(static_cast<KlSpinGroup *>(ring), &KlSpinGroup::itemSelected, this,
+                [] { TestClock::advance(10000); });
+        TestClock::advance(0);
+        const QPointF front = scenePoint(QPointF(120, 100));
+        press(front);
+        TestClock::advance(300);
+        move(front - QPointF(120, 0));
+        release(front - QPointF(120, 0));
+        QCOMPARE(log(), QStringList{QStringLiteral("selected d")});
+        // 120 in 300 ms flings at the top speed for 39 ticks before it snaps.
+        QVERIFY(runTimer() > 40);
     }
 
     void removalStopsTheFling()
