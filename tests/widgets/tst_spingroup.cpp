@@ -33,6 +33,9 @@ QString fourChildren(int size, const QString &extra = QString())
 }
 
 const char *const kRing = R"(Width="240" Height="100")";
+const char *const kVerticalRing = R"(Width="240" Height="100" Layout="Vertical")";
+// The vertical ring at rest: the front is its right end, z follows x.
+const char *const kVerticalRest = "a 100,-20 0.85 100; b -20,30 0.7 -20; c 100,80 0.85 100; d 220,30 1 220";
 
 } // namespace
 
@@ -153,6 +156,69 @@ private slots:
         QCOMPARE(child("d")->xscale(), qreal(0.7f));
         QCOMPARE(ring->children.size(), 4);
         QVERIFY(log().isEmpty());
+    }
+
+    // A vertical ring turns by the finger's vertical motion: up turns it
+    // toward larger angles, from the right end down over the front.
+    void aVerticalRingTurns_data()
+    {
+        QTest::addColumn<QPointF>("moveBy");
+        QTest::addColumn<QString>("stands");
+        QTest::newRow("up a quarter")
+            << QPointF(0, -120) << "a 220,30 1 220; b 100,-20 0.85 100; c -20,30 0.7 -20; d 100,80 0.85 100";
+        QTest::newRow("down a quarter")
+            << QPointF(0, 120) << "a -20,30 0.7 -20; b 100,80 0.85 100; c 220,30 1 220; d 100,-20 0.85 100";
+        QTest::newRow("sideways") << QPointF(-120, 0) << kVerticalRest;
+    }
+    void aVerticalRingTurns()
+    {
+        QFETCH(QPointF, moveBy);
+        QFETCH(QString, stands);
+        loadRing(kVerticalRing, fourChildren(40));
+        QCOMPARE(stand(), QLatin1String(kVerticalRest));
+        const QPointF from = scenePoint(QPointF(5, 5));
+        press(from);
+        move(from + moveBy);
+        QCOMPARE(stand(), stands);
+        QVERIFY(log().isEmpty());
+    }
+
+    // A vertical swipe flings a vertical ring, in the swipe's direction, and
+    // it snaps to rest; a sideways one does not.
+    void aVerticalRingFlings_data()
+    {
+        QTest::addColumn<QPointF>("swipe");
+        QTest::addColumn<QString>("afterOneTick");
+        QTest::addColumn<QString>("atRest");
+        // Either way the fling ends nearer to b's rest than to any other.
+        const QString bInFront = "a 100,80 0.85 100; b 220,30 1 220; c 100,-20 0.85 100; d -20,30 0.7 -20";
+        QTest::newRow("up") << QPointF(0, -120) << "a 210,49 0.9875 210" << bInFront;
+        QTest::newRow("down") << QPointF(0, 120) << "c 210,11 0.9875 210" << bInFront;
+        QTest::newRow("sideways") << QPointF(-120, 0) << "" << kVerticalRest;
+    }
+    void aVerticalRingFlings()
+    {
+        QFETCH(QPointF, swipe);
+        QFETCH(QString, afterOneTick);
+        QFETCH(QString, atRest);
+        loadRing(kVerticalRing, fourChildren(40));
+        TestClock::advance(0);
+        const QPointF from = scenePoint(QPointF(5, 5));
+        press(from);
+        // Turning backward starts the fling's measurement anew at the first move.
+        move(from + swipe / 120);
+        TestClock::advance(300);
+        move(from + swipe);
+        release(from + swipe);
+        if (!afterOneTick.isEmpty()) {
+            QTimerEvent tick(timers().first());
+            QCoreApplication::sendEvent(ring, &tick);
+            QVERIFY2(stand().contains(afterOneTick), qPrintable(stand()));
+            QVERIFY(runTimer() > 40);
+        } else {
+            QVERIFY(runTimer() < 20);
+        }
+        QCOMPARE(stand(), atRest);
     }
 
     void tapsSelectThenClick()
