@@ -4,6 +4,7 @@
 #include "KindAttributeNames.h"
 #include "KlObject.h"
 #include "KlObjectFactory.h"
+#include "KlSpinGroup.h"
 #include "RenderEngine.h"
 #include "XmlNesting.h"
 
@@ -42,7 +43,24 @@ KlObjectParser::KlObjectParser(KlObject *loadParent, RenderEngine *engine, QStri
 
 KlObjectParser::~KlObjectParser()
 {
+    // A reader stopped by an error leaves elements open.
+    for (KlObjectParserEntry *entry : qAsConst(openObjects))
+        elementClosed(entry->object);
     qDeleteAll(openObjects);
+}
+
+// A spin group spreads its ring once, when its element has given it all
+// its children.
+void KlObjectParser::elementOpened(KlObject *object)
+{
+    if (auto *ring = qobject_cast<KlSpinGroup *>(object))
+        ring->holdLayout();
+}
+
+void KlObjectParser::elementClosed(KlObject *object)
+{
+    if (auto *ring = qobject_cast<KlSpinGroup *>(object))
+        ring->releaseLayout();
 }
 
 bool KlObjectParser::startDocument()
@@ -130,6 +148,7 @@ bool KlObjectParser::bind(KlObject *object, const QString &element, const QXmlAt
     entry->object = object;
     entry->depth = depth;
     openObjects.prepend(entry);
+    elementOpened(object);
     return true;
 }
 
@@ -270,6 +289,7 @@ bool KlObjectParser::endElement(const QString &, const QString &, const QString 
         KlObjectParserEntry *entry = openObjects.first();
         if (entry->depth == depth) {
             KlObject *object = entry->object;
+            elementClosed(object);
             if (raiseOnLoad && !buildsIntoRemovedObject())
                 engine->CallHandler(object, engine->onLoadName, QList<QScriptValue>());
             openObjects.removeFirst();

@@ -51,7 +51,7 @@ void KlSpinGroup::stopTimer()
 
 void KlSpinGroup::onMousePress(QGraphicsSceneMouseEvent *e)
 {
-    dropGoneRecords();
+    settle();
     qreal best = -10000.0;
     KlSpinGroupItem *hit = nullptr;
     for (KlSpinGroupItem *record : qAsConst(items)) {
@@ -136,7 +136,7 @@ void KlSpinGroup::turn(float delta, bool forward, bool wrapAtUpper)
 
 void KlSpinGroup::MouseMove(QGraphicsSceneMouseEvent *e)
 {
-    dropGoneRecords();
+    settle();
     if (items.isEmpty())
         return;
     if (dragOut(e))
@@ -161,7 +161,7 @@ void KlSpinGroup::MouseMove(QGraphicsSceneMouseEvent *e)
 
 void KlSpinGroup::onMouseRelease(QGraphicsSceneMouseEvent *e)
 {
-    dropGoneRecords();
+    settle();
     if (items.isEmpty())
         return;
 
@@ -200,7 +200,7 @@ void KlSpinGroup::timerEvent(QTimerEvent *event)
         KlObject::timerEvent(event);
         return;
     }
-    dropGoneRecords();
+    settle();
     if (items.isEmpty()) {
         stopTimer();
         return;

@@ -64,6 +64,18 @@ private:
         }
         return parts.join(QStringLiteral("; "));
     }
+    // Each child of the ring at `ringPath` as "id x,y scale z", by id.
+    QString ringStand(const QString &ringPath)
+    {
+        KlObject *r = find(ringPath);
+        if (!r)
+            return QString();
+        QStringList parts;
+        for (KlObject *o : qAsConst(r->children))
+            parts << QStringLiteral("%1 %2,%3 %4 %5").arg(o->id).arg(o->x()).arg(o->y()).arg(o->xscale()).arg(o->zValue());
+        parts.sort();
+        return parts.join(QStringLiteral("; "));
+    }
     QList<int> timers()
     {
         QList<int> ids;
@@ -381,6 +393,109 @@ private slots:
             QCOMPARE(e->y(), 80);
             QCOMPARE(e->xscale(), 1.0);
         }
+        checkTables();
+    }
+
+    // Filled from its file, a ring stands as inserting the children one by
+    // one into an empty ring leaves it: children of the file, one a script of
+    // the file adds, one it loads into the ring, and two added after the load,
+    // after the ring was turned or not. A file cut short inside the ring
+    // leaves it laid out too.
+    void aFilledRingStandsAsFilledOneByOne_data()
+    {
+        QTest::addColumn<QString>("fileEnd");
+        QTest::addColumn<bool>("turnFirst");
+        QTest::newRow("at rest") << "</SpinGroup></Root>" << false;
+        QTest::newRow("turned") << "</SpinGroup></Root>" << true;
+        QTest::newRow("file cut short") << "</Root>" << false;
+    }
+    void aFilledRingStandsAsFilledOneByOne()
+    {
+        QFETCH(QString, fileEnd);
+        QFETCH(bool, turnFirst);
+        const QList<QPair<QString, QString>> before = {{"a", "40;40"}, {"b", "20;60"}, {"x", "24;24"}};
+        const QList<QPair<QString, QString>> after = {{"c", "60;30"}, {"d", "36;36"}, {"e", "10;50"},
+                                                      {"f", "50;10"}, {"g", "44;22"}};
+        const QList<QPair<QString, QString>> later = {{"p", "30;44"}, {"q", "16;16"}};
+        writeFile(QStringLiteral("widgets/n.xml"), R"(<Root Size="30;30"><Group Id="inner" Size="5;5"/></Root>)");
+        const auto children = [](const QList<QPair<QString, QString>> &list) {
+            QString xml;
+            for (const auto &c : list)
+                xml += QStringLiteral(R"(<Group Id="%1" Size="%2"/>)").arg(c.first, c.second);
+            return xml;
+        };
+        // The file's ring at (100, 100); x waits at the top level for its script.
+        QVERIFY(load("x", R"(<Root Size="24;24"/>)"));
+        QVERIFY(load("w", (R"(<Root><SpinGroup Id="ring" X="100" Y="100" Width="240" Height="100">)"
+                           + children(before.mid(0, 2))
+                           + R"(<Script>this.addItem(x); loadObject("widgets/n.xml", this, "n");</Script>)"
+                           + children(after) + fileEnd)
+                              .toUtf8()));
+        // The same children one by one into an empty ring at (100, 350).
+        QVERIFY(load("v", R"(<Root><SpinGroup Id="ring" X="100" Y="350" Width="240" Height="100"/></Root>)"));
+        const auto addOneByOne = [this](const QString &ringPath, const QList<QPair<QString, QString>> &list) {
+            for (const auto &c : list) {
+                QVERIFY(load(c.first, QStringLiteral(R"(<Root Size="%1"/>)").arg(c.second).toUtf8()));
+                script(QStringLiteral("%1.addItem(%2);").arg(ringPath, c.first));
+            }
+        };
+        addOneByOne("v.ring", before);
+        script(QStringLiteral("loadObject('widgets/n.xml', v.ring, 'n');"));
+        addOneByOne("v.ring", after);
+        QCOMPARE(ringStand("w.ring"), ringStand("v.ring"));
+        // Spread round the ring: only the child in front stands at full size.
+        int fullSize = 0;
+        for (KlObject *c : qAsConst(find("w.ring")->children))
+            fullSize += c->xscale() == 1.0;
+        QCOMPARE(fullSize, 1);
+
+        if (turnFirst) {
+            for (const char *ringPath : {"w.ring", "v.ring"}) {
+                const QPointF centre = find(ringPath)->GetItem()->mapToScene(QPointF(120, 50));
+                press(centre);
+                move(centre - QPointF(60, 0));
+                release(centre - QPointF(60, 0));
+                QVERIFY(log().isEmpty());
+            }
+        }
+        addOneByOne("w.ring", later);
+        addOneByOne("v.ring", later);
+        const QString stands = ringStand("w.ring");
+        QCOMPARE(stands.count(QLatin1Char(';')), 10);
+        QCOMPARE(stands, ringStand("v.ring"));
+        checkTables();
+    }
+
+    // The icon form of b, loaded into the ring while it iconizes b, removes
+    // a: its record stays until the ring next settles, and the ring ends as
+    // when the same happens one insert at a time.
+    void aChildRemovedWhileTheRingIsBusy_data()
+    {
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("children follow") << QStringList{"c", "d"};
+        QTest::newRow("the last child") << QStringList{};
+    }
+    void aChildRemovedWhileTheRingIsBusy()
+    {
+        QFETCH(QStringList, after);
+        writeFile(QStringLiteral("widgets/icon.xml"),
+                  R"X(<Root Size="20;20"><Script Function="onLoad()">unloadObject(this.parent.a);</Script></Root>)X");
+        writeFile(QStringLiteral("widgets/b.xml"), R"(<Root Size="40;40" Icon="widgets/icon.xml"/>)");
+        writeFile(QStringLiteral("widgets/plain.xml"), R"(<Root Size="30;30"/>)");
+        QString children = R"(<Group Id="a" Size="30;30"/><Group Id="b" Size="40;40" Icon="widgets/icon.xml"/>)";
+        for (const QString &id : after)
+            children += QStringLiteral(R"(<Group Id="%1" Size="30;30"/>)").arg(id);
+        QVERIFY(load("w", (R"(<Root><SpinGroup Id="ring" X="100" Y="100" Width="240" Height="100">)" + children
+                           + "</SpinGroup></Root>")
+                              .toUtf8()));
+        QVERIFY(load("v", R"(<Root><SpinGroup Id="ring" X="100" Y="350" Width="240" Height="100"/></Root>)"));
+        script(QStringLiteral("loadObject('widgets/plain.xml', v.ring, 'a'); loadObject('widgets/b.xml', v.ring, 'b');"));
+        for (const QString &id : after)
+            script(QStringLiteral("loadObject('widgets/plain.xml', v.ring, '%1');").arg(id));
+        QVERIFY(!find("w.ring.a"));
+        QVERIFY(find("w.ring.b")->getIconized());
+        QCOMPARE(find("w.ring")->children.size(), after.size() + 1);
+        QCOMPARE(ringStand("w.ring"), ringStand("v.ring"));
         checkTables();
     }
 
