@@ -1,5 +1,7 @@
 #include "KlObject.h"
 
+#include "IntRange.h"
+
 #include <QGraphicsItem>
 #include <QTransform>
 
@@ -150,14 +152,15 @@ qreal KlObject::angle()
     return rotationAngle;
 }
 
+// In single precision the largest int position rounds up past the range.
 int KlObject::x()
 {
-    return item ? int(toFloat(item->x())) : 0;
+    return item ? IntRange::truncate(toFloat(item->x())) : 0;
 }
 
 int KlObject::y()
 {
-    return item ? int(toFloat(item->y())) : 0;
+    return item ? IntRange::truncate(toFloat(item->y())) : 0;
 }
 
 void KlObject::setXScale(qreal xscale)

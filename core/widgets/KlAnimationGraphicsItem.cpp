@@ -1,11 +1,10 @@
 #include "KlAnimationGraphicsItem.h"
 
+#include "IntRange.h"
 #include "KlAnimation.h"
 #include "RenderEngine.h"
 
 #include <QTimerEvent>
-
-#include <limits>
 
 KlAnimationGraphicsItem::KlAnimationGraphicsItem(KlAnimation *owner, KlAnimatedPixmapProvider *provider,
                                                  QGraphicsItem *parent, int loopTimes, bool playing,
@@ -134,8 +133,7 @@ int KlAnimationGraphicsItem::fps()
 
 int KlAnimationGraphicsItem::duration()
 {
-    const qint64 ms = qint64(interval) * frames();
-    return int(qBound<qint64>(std::numeric_limits<int>::min(), ms, std::numeric_limits<int>::max()));
+    return IntRange::clamp(qint64(interval) * frames());
 }
 
 int KlAnimationGraphicsItem::currentFrame()

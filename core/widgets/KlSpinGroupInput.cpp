@@ -85,7 +85,7 @@ bool KlSpinGroup::dragOut(QGraphicsSceneMouseEvent *e)
     KlSpinGroupItem *record = pressedItem;
     if (!record || !record->object || !engine)
         return false;
-    const double frontLine = layout == 1 ? centerX + radiusX : centerY + radiusY;
+    const double frontLine = layout == 1 ? double(centerX) + radiusX : double(centerY) + radiusY;
     const double finger = layout == 1 ? e->pos().x() : e->pos().y();
     if (std::fabs(frontLine - finger) <= kDragOutDistance || std::fabs(pressAngle - record->angle) >= kTapTurn)
         return false;
