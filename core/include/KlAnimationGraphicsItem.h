@@ -14,8 +14,8 @@ class KlAnimation;
 // last frame; a finite animation stops there, so one started with 0 passes
 // (or restarted after it ran out) plays without end, as does one with -1.
 // While the engine is suspended only finite playing animations stop; they
-// go on when it resumes. Without a provider there are no frames: the item
-// draws nothing and a tick stops it.
+// go on when it resumes. A provider without frames keeps the item playing
+// on frame 0; without a provider the item draws nothing and a tick stops it.
 class KELVANE_EXPORT KlAnimationGraphicsItem : public KlGraphicEventItem<QGraphicsItem>
 {
     Q_OBJECT
@@ -63,7 +63,8 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    // Frames per second below 1 count as 1; above 1000 the interval is 0.
+    // Frames per second below 1 count as 1; the interval is 1 ms at the
+    // least, so that a high rate does not keep the event loop busy.
     void setFramesPerSecond(int fps);
     void killFrameTimer();
     void startFrameTimer();

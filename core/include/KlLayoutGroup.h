@@ -73,15 +73,17 @@ private:
     // Refits the rectangle's extent on the main axis.
     void SetArea();
     void placeAcross(KlObject *c);
-    int slotStart(int slot) const;
+    qint64 slotStart(int slot) const;
     KlObject *lastItem() const;
     bool beingRemoved();
 
-    int mainOf(KlObject *c) const;
-    void setMainOf(KlObject *c, int value) const;
-    int extOf(KlObject *c) const;
-    int leadOf(KlObject *c) const;
-    int midOf(KlObject *c) const;
+    // Wide, so that sums with the gaps and margins of a file cannot
+    // overflow; a position set is cut to the int range.
+    qint64 mainOf(KlObject *c) const;
+    void setMainOf(KlObject *c, qint64 value) const;
+    qint64 extOf(KlObject *c) const;
+    qint64 leadOf(KlObject *c) const;
+    qint64 midOf(KlObject *c) const;
     qreal crossExtent() const;
 
     KlQGroupGraphicsItem *groupItem;

@@ -4,6 +4,7 @@
 #include "KlObject.h"
 
 #include <QGraphicsSceneMouseEvent>
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QScriptValue>
@@ -23,6 +24,7 @@ class KELVANE_EXPORT KlSpinGroup : public KlObject
     Q_OBJECT
 
     friend class KlSpinGroupItem;
+    friend class KlObjectParser;
 
 public:
     explicit KlSpinGroup(RenderEngine *engine);
@@ -59,9 +61,20 @@ protected:
 private:
     // Spreads the ring evenly, the first record at the front.
     void Layout();
+    // While the group's element is read, a new child only takes the front;
+    // the ring behind it is spread once, when the element closes, to the
+    // places that inserting the children one by one gives.
+    void holdLayout();
+    void releaseLayout();
+    // Spreads the records behind the first one, as the last insert would have.
+    void spreadBehindFront();
     void putAtFront(KlObject *o);
     void dropGoneRecords();
+    // The ring as the inserts one by one leave it, without the records of
+    // removed children.
+    void settle();
     KlSpinGroupItem *recordOf(KlObject *o) const;
+    KlSpinGroupItem *newRecord(KlObject *o);
     void removeRecord(KlSpinGroupItem *record);
     // Turns every record by delta toward larger (forward) or smaller angles,
     // wraps them into the ring's range and restores the ring order.
@@ -85,6 +98,11 @@ private:
     float lowerAngle;
     float upperAngle;
     QList<KlSpinGroupItem *> items;
+    // The record of each object on the ring; a key may outlive its object.
+    QHash<KlObject *, KlSpinGroupItem *> records;
+    bool layoutHeld;
+    bool spreadDue;
+    bool staleRecords;
     float velocity;
     unsigned int flingStartTicks;
     float velocityStep;

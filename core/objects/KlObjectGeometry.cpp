@@ -1,6 +1,6 @@
 #include "KlObject.h"
 
-#include "SaturatedInt.h"
+#include "IntRange.h"
 
 #include <QGraphicsItem>
 #include <QTransform>
@@ -153,14 +153,15 @@ qreal KlObject::angle()
     return rotationAngle;
 }
 
+// In single precision the largest int position rounds up past the range.
 int KlObject::x()
 {
-    return item ? saturatedInt(toFloat(item->x())) : 0;
+    return item ? IntRange::truncate(toFloat(item->x())) : 0;
 }
 
 int KlObject::y()
 {
-    return item ? saturatedInt(toFloat(item->y())) : 0;
+    return item ? IntRange::truncate(toFloat(item->y())) : 0;
 }
 
 void KlObject::setXScale(qreal xscale)

@@ -1,11 +1,11 @@
 #include "KlObject.h"
 
-#include "SaturatedInt.h"
+#include "IntRange.h"
 
 #include <QGraphicsItem>
 
 // Size cache and size queries. Products and quotients are taken in single
-// precision and truncated towards zero.
+// precision and truncated towards zero, within the int range.
 
 namespace {
 
@@ -16,7 +16,7 @@ QRectF boundsOf(QGraphicsItem *item)
 
 int truncated(qreal v)
 {
-    return int(static_cast<float>(v));
+    return IntRange::truncate(static_cast<float>(v));
 }
 
 } // namespace
@@ -33,22 +33,22 @@ int KlObject::height()
 
 int KlObject::swidth()
 {
-    return saturatedInt(float(width()) * xScaleFactor);
+    return truncated(float(width()) * xScaleFactor);
 }
 
 int KlObject::sheight()
 {
-    return saturatedInt(float(height()) * yScaleFactor);
+    return truncated(float(height()) * yScaleFactor);
 }
 
 int KlObject::scwidth()
 {
-    return saturatedInt(float(cwidth()) * xScaleFactor);
+    return truncated(float(cwidth()) * xScaleFactor);
 }
 
 int KlObject::scheight()
 {
-    return saturatedInt(float(cheight()) * yScaleFactor);
+    return truncated(float(cheight()) * yScaleFactor);
 }
 
 int KlObject::cwidth()
@@ -71,22 +71,22 @@ int KlObject::cheight()
 
 int KlObject::cmiddleX()
 {
-    return (cwidth() >> 1) + cdx();
+    return IntRange::clamp(qint64(cwidth() >> 1) + cdx());
 }
 
 int KlObject::cmiddleY()
 {
-    return (cheight() >> 1) + cdy();
+    return IntRange::clamp(qint64(cheight() >> 1) + cdy());
 }
 
 int KlObject::cpwidth()
 {
-    return cwidth() + cdx();
+    return IntRange::clamp(qint64(cwidth()) + cdx());
 }
 
 int KlObject::cpheight()
 {
-    return cheight() + cdy();
+    return IntRange::clamp(qint64(cheight()) + cdy());
 }
 
 int KlObject::cdy()
@@ -113,7 +113,7 @@ int KlObject::scdy()
         return 0;
     if (!sizeCacheValid)
         UpdateSizeCache();
-    return saturatedInt(float(contentRect.top()) * yScaleFactor);
+    return truncated(float(contentRect.top()) * yScaleFactor);
 }
 
 int KlObject::scdx()
@@ -122,7 +122,7 @@ int KlObject::scdx()
         return 0;
     if (!sizeCacheValid)
         UpdateSizeCache();
-    return saturatedInt(float(contentRect.left()) * xScaleFactor);
+    return truncated(float(contentRect.left()) * xScaleFactor);
 }
 
 void KlObject::scaleToSize(int width, int height)
@@ -171,10 +171,10 @@ void KlObject::UpdateSizeCache()
             contentRect.setWidth(right);
         if (float(contentRect.height()) < bottom)
             contentRect.setHeight(bottom);
-        const int left = int(float(c.x())) + child->x();
+        const qint64 left = qint64(truncated(c.x())) + child->x();
         if (float(contentRect.left()) > float(left) && left < 0)
             contentRect.setLeft(left);
-        const int top = int(float(c.y())) + child->y();
+        const qint64 top = qint64(truncated(c.y())) + child->y();
         if (float(contentRect.top()) > float(top) && top < 0)
             contentRect.setTop(top);
     }

@@ -2,7 +2,7 @@
 
 #include "LinearTransformation.h"
 #include "RenderEngine.h"
-#include "SaturatedInt.h"
+#include "IntRange.h"
 #include "TransformationParam.h"
 #include "VelocityTransformation.h"
 #include "VelocityTransformationValue.h"
@@ -136,7 +136,7 @@ void KlObject::createTransformation(TransformationParam *param, int duration, in
     auto *timeLine = new QTimeLine(duration);
     if (engine)
         engine->TimeLineCreated(timeLine);
-    const int frames = saturatedInt(duration / 1000.0 * fps);
+    const int frames = IntRange::truncate(duration / 1000.0 * fps);
     timeLine->setFrameRange(0, frames);
     // At Qt's default 40 ms a time line skips frames wherever its curve
     // passes more than one frame in 40 ms, the default curve from 16 frames

@@ -3,7 +3,7 @@
 #include "KlObject.h"
 #include "LinearTransformationItem.h"
 #include "RenderEngine.h"
-#include "SaturatedInt.h"
+#include "IntRange.h"
 #include "TransformationParam.h"
 
 #include <QGraphicsItem>
@@ -279,8 +279,8 @@ void LinearTransformation::setEdges(int width, int height)
 {
     rightEdge = startFrame->x + float(width);
     bottomEdge = startFrame->y + float(height);
-    centerX = float(saturatedInt(double(startFrame->x) + width * 0.5));
-    centerY = float(saturatedInt(double(startFrame->y) + height * 0.5));
+    centerX = float(IntRange::truncate(double(startFrame->x) + width * 0.5));
+    centerY = float(IntRange::truncate(double(startFrame->y) + height * 0.5));
 }
 
 void LinearTransformation::applyFrame(int frame)
@@ -294,16 +294,16 @@ void LinearTransformation::applyFrame(int frame)
     auto at = [segment, step](float start, float end) {
         return segment == 0 ? end : start + ((end - start) / segment) * step;
     };
-    const int axisX = saturatedInt(to.axisX);
-    const int axisY = saturatedInt(to.axisY);
+    const int axisX = IntRange::truncate(to.axisX);
+    const int axisY = IntRange::truncate(to.axisY);
 
     if (to.translate) {
-        const int x = saturatedInt((to.fixedMode & 1) ? from.x : at(from.x, to.x));
-        const int y = saturatedInt((!(to.fixedMode & 1) && (to.fixedMode & 2)) ? from.y : at(from.y, to.y));
+        const int x = IntRange::truncate((to.fixedMode & 1) ? from.x : at(from.x, to.x));
+        const int y = IntRange::truncate((!(to.fixedMode & 1) && (to.fixedMode & 2)) ? from.y : at(from.y, to.y));
         target->setPos(x, y);
     }
     if (to.rotate) {
-        const int angle = saturatedInt(at(from.angle, to.angle));
+        const int angle = IntRange::truncate(at(from.angle, to.angle));
         if (to.hasAxis)
             target->rotate(angle, axisX, axisY);
         else
@@ -312,8 +312,8 @@ void LinearTransformation::applyFrame(int frame)
     if (to.shear) {
         // The vertical shear goes first, into the value stored as the
         // horizontal one; widgets made for the device rely on it.
-        const int vshear = saturatedInt(at(from.vshear, to.vshear));
-        const int hshear = saturatedInt(at(from.hshear, to.hshear));
+        const int vshear = IntRange::truncate(at(from.vshear, to.vshear));
+        const int hshear = IntRange::truncate(at(from.hshear, to.hshear));
         if (to.hasAxis)
             target->shear(vshear, hshear, axisX, axisY);
         else
@@ -339,10 +339,10 @@ void LinearTransformation::reanchor(int mode)
     const int width = target->swidth();
     const int height = target->sheight();
     const bool keepEdges = mode & 4;
-    const int x = saturatedInt(keepEdges ? double(rightEdge - float(width)) : double(centerX) - width * 0.5);
-    const int y = saturatedInt(keepEdges ? double(bottomEdge - float(height)) : double(centerY) - height * 0.5);
-    const int startX = saturatedInt(startFrame->x);
-    const int startY = saturatedInt(startFrame->y);
+    const int x = IntRange::truncate(keepEdges ? double(rightEdge - float(width)) : double(centerX) - width * 0.5);
+    const int y = IntRange::truncate(keepEdges ? double(bottomEdge - float(height)) : double(centerY) - height * 0.5);
+    const int startX = IntRange::truncate(startFrame->x);
+    const int startY = IntRange::truncate(startFrame->y);
     if ((mode & 3) == 3) {
         if (mode == 3)
             target->setPos(startX, startY);

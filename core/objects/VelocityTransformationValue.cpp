@@ -1,7 +1,7 @@
 #include "VelocityTransformationValue.h"
 
 #include "KlObject.h"
-#include "SaturatedInt.h"
+#include "IntRange.h"
 
 VelocityTransformationValue::VelocityTransformationValue(KlObject *object)
     : object(object)
@@ -32,7 +32,7 @@ float VelocityTransformationValueX::get()
 void VelocityTransformationValueX::set(float value)
 {
     if (object)
-        object->setX(saturatedInt(value));
+        object->setX(IntRange::truncate(value));
 }
 
 KlObjectTransformation::AffectedProperties VelocityTransformationValueX::affected()
@@ -48,7 +48,7 @@ float VelocityTransformationValueY::get()
 void VelocityTransformationValueY::set(float value)
 {
     if (object)
-        object->setY(saturatedInt(value));
+        object->setY(IntRange::truncate(value));
 }
 
 KlObjectTransformation::AffectedProperties VelocityTransformationValueY::affected()

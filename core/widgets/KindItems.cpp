@@ -14,7 +14,9 @@ QGraphicsItem *parentItemFor(KlObject *object)
 
 void place(KlObject *object, QGraphicsItem *item)
 {
-    if (!item->parentItem() && !item->scene())
+    // Under a parent object without an item the item stays out of the scene:
+    // drawn at the scene's origin it would stand where nothing placed it.
+    if (!object->parent && !item->scene())
         object->engine->scene.addItem(item);
 }
 

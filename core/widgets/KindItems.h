@@ -12,7 +12,7 @@ namespace KindItems {
 
 // The item under which a kind builds its own: its parent object's item.
 QGraphicsItem *parentItemFor(KlObject *object);
-// Puts a new item of a top-level object into the engine's scene.
+// Puts a new item into the engine's scene when its object has no parent.
 void place(KlObject *object, QGraphicsItem *item);
 // Takes the item out of the scene and off its parent item at removal.
 void detach(KlObject *object, QGraphicsItem *item);

@@ -1,5 +1,6 @@
 #include "KlAnimationGraphicsItem.h"
 
+#include "IntRange.h"
 #include "KlAnimation.h"
 #include "RenderEngine.h"
 
@@ -50,7 +51,7 @@ void KlAnimationGraphicsItem::paint(QPainter *painter, const QStyleOptionGraphic
 void KlAnimationGraphicsItem::setFramesPerSecond(int fps)
 {
     framesPerSecond = qMax(1, fps);
-    interval = 1000 / framesPerSecond;
+    interval = qMax(1, 1000 / framesPerSecond);
 }
 
 void KlAnimationGraphicsItem::killFrameTimer()
@@ -132,7 +133,7 @@ int KlAnimationGraphicsItem::fps()
 
 int KlAnimationGraphicsItem::duration()
 {
-    return interval * frames();
+    return IntRange::clamp(qint64(interval) * frames());
 }
 
 int KlAnimationGraphicsItem::currentFrame()
@@ -146,17 +147,17 @@ void KlAnimationGraphicsItem::timerEvent(QTimerEvent *event)
         KlGraphicEventObjectBase::timerEvent(event);
         return;
     }
-    const int count = frames();
-    if (count <= 0) {
+    // The provider went away with its object: there is nothing to show.
+    if (!provider) {
         stop();
         return;
     }
-    // A start frame beyond the last wraps too, rather than counting on unseen.
-    ++frameIndex;
-    if (frameIndex >= count)
-        frameIndex = 0;
+    const int count = frames();
+    // A start frame beyond the last wraps too, rather than counting on unseen;
+    // without frames the counter stays on 0.
+    frameIndex = qint64(frameIndex) + 1 >= count ? 0 : frameIndex + 1;
     update(bounds);
-    if (frameIndex == count - 1 && loopsLeft > -1) {
+    if (qint64(frameIndex) == qint64(count) - 1 && loopsLeft > -1) {
         --loopsLeft;
         if (loopsLeft == 0)
             stop();

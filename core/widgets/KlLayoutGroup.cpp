@@ -1,6 +1,7 @@
 #include "KlLayoutGroup.h"
 
 #include "AttributeValues.h"
+#include "IntRange.h"
 #include "KindAttributeNames.h"
 #include "KindItems.h"
 #include "KlGraphicEventObjectBase.h"
@@ -42,30 +43,30 @@ QGraphicsItem *KlLayoutGroup::GetItem()
     return groupItem;
 }
 
-int KlLayoutGroup::mainOf(KlObject *c) const
+qint64 KlLayoutGroup::mainOf(KlObject *c) const
 {
     return layoutMode == Vertical ? c->y() : c->x();
 }
 
-void KlLayoutGroup::setMainOf(KlObject *c, int value) const
+void KlLayoutGroup::setMainOf(KlObject *c, qint64 value) const
 {
     if (layoutMode == Vertical)
-        c->setY(value);
+        c->setY(IntRange::clamp(value));
     else
-        c->setX(value);
+        c->setX(IntRange::clamp(value));
 }
 
-int KlLayoutGroup::extOf(KlObject *c) const
+qint64 KlLayoutGroup::extOf(KlObject *c) const
 {
     return layoutMode == Vertical ? c->cpheight() : c->cpwidth();
 }
 
-int KlLayoutGroup::leadOf(KlObject *c) const
+qint64 KlLayoutGroup::leadOf(KlObject *c) const
 {
     return layoutMode == Vertical ? c->cdy() : c->cdx();
 }
 
-int KlLayoutGroup::midOf(KlObject *c) const
+qint64 KlLayoutGroup::midOf(KlObject *c) const
 {
     return layoutMode == Vertical ? c->cmiddleY() : c->cmiddleX();
 }
@@ -77,9 +78,9 @@ qreal KlLayoutGroup::crossExtent() const
     return layoutMode == Vertical ? groupItem->rect.width() : groupItem->rect.height();
 }
 
-int KlLayoutGroup::slotStart(int slot) const
+qint64 KlLayoutGroup::slotStart(int slot) const
 {
-    return startMargin + distance + slot * (fixedItemSize + distance);
+    return qint64(startMargin) + distance + slot * (qint64(fixedItemSize) + distance);
 }
 
 KlObject *KlLayoutGroup::lastItem() const
@@ -100,20 +101,20 @@ bool KlLayoutGroup::beingRemoved()
 void KlLayoutGroup::placeAcross(KlObject *c)
 {
     const qreal e = crossExtent();
-    int cross;
+    qint64 cross;
     if (centerChildren) {
         const int middle = layoutMode == Vertical ? c->cmiddleX() : c->cmiddleY();
-        cross = int(e * 0.5) - middle;
+        cross = qint64(IntRange::truncate(e * 0.5)) - middle;
     } else if (marginMode == NearEdge) {
         cross = crossMargin;
     } else {
         const int extent = layoutMode == Vertical ? c->cpwidth() : c->cpheight();
-        cross = int(float(e) - float(extent) - float(crossMargin));
+        cross = IntRange::truncate(float(e) - float(extent) - float(crossMargin));
     }
     if (layoutMode == Vertical)
-        c->setX(cross);
+        c->setX(IntRange::clamp(cross));
     else
-        c->setY(cross);
+        c->setY(IntRange::clamp(cross));
 }
 
 void KlLayoutGroup::ChildInserted(KlObject *child)
@@ -125,7 +126,7 @@ void KlLayoutGroup::ChildInserted(KlObject *child)
         setMainOf(child, slotStart(children.size() - 1));
     } else {
         KlObject *last = lastItem();
-        setMainOf(child, last ? mainOf(last) + extOf(last) + distance : startMargin + distance);
+        setMainOf(child, last ? mainOf(last) + extOf(last) + distance : qint64(startMargin) + distance);
         items.append(child);
     }
     SetArea();
@@ -144,15 +145,15 @@ void KlLayoutGroup::ChildRemoved(KlObject *child)
 int KlLayoutGroup::Layout(QPointF p, KlObject *o, bool insert)
 {
     if (!o)
-        return startMargin + distance;
+        return IntRange::clamp(qint64(startMargin) + distance);
     if (fixedItemSize != 0)
         return fixedSlotLayout(p, o, insert);
 
     // Entries of removed objects have no place in the order any more.
     items.removeAll(QPointer<KlObject>());
-    const int e = extOf(o);
+    const qint64 e = extOf(o);
     const float at = float(layoutMode == Vertical ? p.y() : p.x());
-    const int step = insert ? e + distance : -(e + distance);
+    const qint64 step = insert ? e + distance : -(e + distance);
     KlObject *predecessor = nullptr;
     int k = 0;
     const QList<QPointer<KlObject>> snapshot = items;
@@ -167,7 +168,8 @@ int KlLayoutGroup::Layout(QPointF p, KlObject *o, bool insert)
             ++k;
         }
     }
-    const int result = predecessor ? mainOf(predecessor) + extOf(predecessor) + distance : startMargin + distance;
+    const int result = IntRange::clamp(predecessor ? mainOf(predecessor) + extOf(predecessor) + distance
+                                                   : qint64(startMargin) + distance);
     if (insert)
         items.insert(std::min(k, int(items.size())), o);
     else
@@ -179,20 +181,20 @@ int KlLayoutGroup::Layout(QPointF p, KlObject *o, bool insert)
 // one after the children that stay in front of the point.
 int KlLayoutGroup::fixedSlotLayout(QPointF p, KlObject *o, bool insert)
 {
-    const int step = insert ? fixedItemSize + distance : -(fixedItemSize + distance);
+    const qint64 step = insert ? qint64(fixedItemSize) + distance : -(qint64(fixedItemSize) + distance);
     int staying = 0;
     const QList<KlObject *> snapshot = children;
     for (KlObject *c : snapshot) {
         if (c == o)
             continue;
-        const bool behind = layoutMode == Vertical ? float(c->y() + fixedItemSize) >= float(p.y())
+        const bool behind = layoutMode == Vertical ? float(qint64(c->y()) + fixedItemSize) >= float(p.y())
                                                    : float(c->x()) >= float(p.x());
         if (behind)
             setMainOf(c, mainOf(c) + step);
         else
             ++staying;
     }
-    return slotStart(staying);
+    return IntRange::clamp(slotStart(staying));
 }
 
 void KlLayoutGroup::SetArea()
@@ -200,16 +202,16 @@ void KlLayoutGroup::SetArea()
     if (!groupItem)
         return;
     QRectF r = groupItem->rect;
-    int extent;
+    qint64 extent;
     if (fixedItemSize != 0) {
         extent = slotStart(children.size()) + endMargin;
     } else if (KlObject *last = lastItem()) {
         extent = mainOf(last) + extOf(last) + distance + endMargin;
     } else {
-        extent = distance + startMargin + endMargin;
+        extent = qint64(distance) + startMargin + endMargin;
     }
     const qreal minimum = layoutMode == Vertical ? minimumSize.height() : minimumSize.width();
-    const qreal length = float(extent) < minimum ? minimum : extent;
+    const qreal length = float(extent) < minimum ? minimum : IntRange::clamp(extent);
     if (layoutMode == Vertical)
         r.setHeight(length);
     else
@@ -267,7 +269,7 @@ void KlLayoutGroup::setLayout(ChildLayoutMode mode)
         return;
     }
     layoutMode = mode;
-    int pos = startMargin + distance;
+    qint64 pos = qint64(startMargin) + distance;
     const QList<QPointer<KlObject>> snapshot = items;
     for (const QPointer<KlObject> &entry : snapshot) {
         KlObject *c = entry;
@@ -291,9 +293,9 @@ void KlLayoutGroup::setMinimumSize(QSize &size)
     const QList<KlObject *> snapshot = children;
     for (KlObject *c : snapshot) {
         if (layoutMode == Vertical)
-            c->setX(int(size.width() * 0.5 - c->cmiddleX()));
+            c->setX(IntRange::truncate(size.width() * 0.5 - c->cmiddleX()));
         else
-            c->setY(int(size.height() * 0.5 - c->cmiddleY()));
+            c->setY(IntRange::truncate(size.height() * 0.5 - c->cmiddleY()));
     }
 }
 

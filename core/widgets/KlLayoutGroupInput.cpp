@@ -1,5 +1,6 @@
 #include "KlLayoutGroup.h"
 
+#include "IntRange.h"
 #include "KlGraphicEventObjectBase.h"
 #include "KlQGroupGraphicsItem.h"
 #include "RenderEngine.h"
@@ -124,7 +125,11 @@ KlObject *KlLayoutGroup::centerClosestOn(qreal x, qreal y)
     KlObject *choice = nullptr;
     int best = 100000;
     for (KlObject *c : qAsConst(children)) {
-        const int d = int(std::fabs(float(mainOf(c) + midOf(c)) - at));
+        const float distance = std::fabs(float(mainOf(c) + midOf(c)) - at);
+        // Too far to be chosen, or not a number.
+        if (!(distance < float(best)))
+            continue;
+        const int d = int(distance);
         if (d < best) {
             best = d;
             choice = c;
@@ -134,7 +139,7 @@ KlObject *KlLayoutGroup::centerClosestOn(qreal x, qreal y)
         return nullptr;
 
     // The chosen middle comes where the point lies now.
-    const int end = int(float(mainOf(this)) + at - float(mainOf(choice) + midOf(choice)));
+    const int end = IntRange::truncate(float(mainOf(this)) + at - float(mainOf(choice) + midOf(choice)));
     TransformationParam param;
     param.setTranslate(true);
     param.setX(layoutMode == Vertical ? this->x() : end);

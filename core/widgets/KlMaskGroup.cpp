@@ -1,6 +1,7 @@
 #include "KlMaskGroup.h"
 
 #include "AttributeValues.h"
+#include "IntRange.h"
 #include "KindAttributeNames.h"
 #include "KindItems.h"
 #include "KlRectMaskGraphicsItem.h"
@@ -77,8 +78,8 @@ void KlMaskGroup::doMaskTransformation(int destWidth, int destHeight, int fps, i
 
     this->destWidth = destWidth;
     this->destHeight = destHeight;
-    startWidth = int(maskItem->rect.width());
-    startHeight = int(maskItem->rect.height());
+    startWidth = IntRange::truncate(maskItem->rect.width());
+    startHeight = IntRange::truncate(maskItem->rect.height());
     steps = duration / interval;
     step = 0;
     timerId = startTimer(interval, Qt::PreciseTimer);
@@ -99,8 +100,9 @@ void KlMaskGroup::timerEvent(QTimerEvent *event)
         return;
     }
     ++step;
-    const int width = startWidth + ((destWidth - startWidth) / steps) * step;
-    const int height = startHeight + ((destHeight - startHeight) / steps) * step;
+    // Wide: the sizes of a file or a script may lie the whole int range apart.
+    const int width = IntRange::clamp(startWidth + ((qint64(destWidth) - startWidth) / steps) * step);
+    const int height = IntRange::clamp(startHeight + ((qint64(destHeight) - startHeight) / steps) * step);
     setMaskRect(QRectF(maskItem->rect.x(), maskItem->rect.y(), width, height));
     if (step >= steps)
         stopMaskTransformation();

@@ -4,6 +4,7 @@
 #include "KindAttributeNames.h"
 #include "KlObject.h"
 #include "KlObjectFactory.h"
+#include "KlSpinGroup.h"
 #include "RenderEngine.h"
 #include "XmlNesting.h"
 
@@ -42,12 +43,29 @@ KlObjectParser::KlObjectParser(KlObject *loadParent, RenderEngine *engine, QStri
 
 KlObjectParser::~KlObjectParser()
 {
+    // A reader stopped by an error leaves elements open.
+    for (KlObjectParserEntry *entry : qAsConst(openObjects))
+        elementClosed(entry->object);
     qDeleteAll(openObjects);
 }
 
 void KlObjectParser::setDocumentLocator(QXmlLocator *documentLocator)
 {
     locator = documentLocator;
+}
+
+// A spin group spreads its ring once, when its element has given it all
+// its children.
+void KlObjectParser::elementOpened(KlObject *object)
+{
+    if (auto *ring = qobject_cast<KlSpinGroup *>(object))
+        ring->holdLayout();
+}
+
+void KlObjectParser::elementClosed(KlObject *object)
+{
+    if (auto *ring = qobject_cast<KlSpinGroup *>(object))
+        ring->releaseLayout();
 }
 
 bool KlObjectParser::startDocument()
@@ -136,6 +154,7 @@ bool KlObjectParser::bind(KlObject *object, const QString &element, const QXmlAt
     entry->depth = depth;
     entry->element = element;
     openObjects.prepend(entry);
+    elementOpened(object);
     return true;
 }
 
@@ -283,6 +302,7 @@ bool KlObjectParser::endElement(const QString &, const QString &, const QString 
         KlObjectParserEntry *entry = openObjects.first();
         if (entry->depth == depth) {
             KlObject *object = entry->object;
+            elementClosed(object);
             if (raiseOnLoad && !buildsIntoRemovedObject())
                 engine->CallHandler(object, engine->onLoadName, QList<QScriptValue>());
             openObjects.removeFirst();

@@ -48,6 +48,8 @@ private:
     void endScript();
     KlObject *innermostObject() const;
     bool buildsIntoRemovedObject() const;
+    static void elementOpened(KlObject *object);
+    static void elementClosed(KlObject *object);
     bool bind(KlObject *object, const QString &element, const QXmlAttributes &atts, bool ignorePosition,
               const QString &id);
     void logUnknownAttribute(const QString &name, const QString &element) const;

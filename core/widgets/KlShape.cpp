@@ -1,6 +1,7 @@
 #include "KlShape.h"
 
 #include "AttributeValues.h"
+#include "IntRange.h"
 #include "KindAttributeNames.h"
 #include "KindItems.h"
 #include "KlGraphicEventObjectBase.h"
@@ -15,6 +16,8 @@
 #include <QPen>
 #include <QPolygon>
 #include <QXmlAttributes>
+
+#include <limits>
 
 KlShape::KlShape(RenderEngine *engine)
     : KlObject(engine)
@@ -94,6 +97,17 @@ void KlShape::BeginLoadFromXML(const QXmlAttributes &attributes)
     setValues(numbers);
 }
 
+namespace {
+
+// QRect keeps its far edge, start + extent - 1, and gives its extent back as
+// far edge - start + 1: the extent is cut so that both stay in the int range.
+int farEdge(int start, int extent)
+{
+    return IntRange::clamp(qint64(start) + qMax(extent, std::numeric_limits<int>::min() + 1) - 1);
+}
+
+} // namespace
+
 int KlShape::number(int index) const
 {
     return values.value(index, 0);
@@ -118,8 +132,9 @@ QGraphicsItem *KlShape::buildItem(const QBrush &brush, const QPen &pen, QGraphic
             polygon.append(QPoint(values.at(i), values.at(i + 1)));
         shape = new KlGraphicsPolygonItem(this, QPolygonF(polygon), parentItem);
     } else if (type == QLatin1String("RoundedRectangle")) {
-        return new KlGraphicsRoundedRectItem(this, QRect(number(0), number(1), number(2), number(3)), cornerRadius,
-                                             brush, pen, parentItem);
+        const QRect rect(QPoint(number(0), number(1)),
+                         QPoint(farEdge(number(0), number(2)), farEdge(number(1), number(3))));
+        return new KlGraphicsRoundedRectItem(this, rect, cornerRadius, brush, pen, parentItem);
     } else {
         return nullptr;
     }

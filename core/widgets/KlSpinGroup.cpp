@@ -35,6 +35,9 @@ KlSpinGroup::KlSpinGroup(RenderEngine *engine)
     , minScale(0.7f)
     , lowerAngle(0)
     , upperAngle(0)
+    , layoutHeld(false)
+    , spreadDue(false)
+    , staleRecords(false)
     , velocity(0)
     , flingStartTicks(0)
     , velocityStep(0.01f)
@@ -56,6 +59,7 @@ KlSpinGroup::~KlSpinGroup()
     stopTimer();
     qDeleteAll(items);
     items.clear();
+    records.clear();
     pressedItem = nullptr;
     delete groupItem;
     groupItem = nullptr;
@@ -125,6 +129,7 @@ void KlSpinGroup::scheduleForRemoval()
 // record without object: it takes no place on the ring.
 void KlSpinGroup::dropGoneRecords()
 {
+    staleRecords = false;
     for (int i = items.size() - 1; i >= 0; --i) {
         KlSpinGroupItem *record = items.at(i);
         if (!record->object || record->object->markedForDeletion())
@@ -132,18 +137,36 @@ void KlSpinGroup::dropGoneRecords()
     }
 }
 
+void KlSpinGroup::settle()
+{
+    spreadBehindFront();
+    dropGoneRecords();
+}
+
+// A key whose object was deleted may have been taken by a new object at the
+// same address: the record must still hold the object asked for.
 KlSpinGroupItem *KlSpinGroup::recordOf(KlObject *o) const
 {
-    for (KlSpinGroupItem *record : items) {
-        if (record->object == o)
-            return record;
-    }
-    return nullptr;
+    KlSpinGroupItem *record = records.value(o);
+    return record && record->object == o ? record : nullptr;
+}
+
+KlSpinGroupItem *KlSpinGroup::newRecord(KlObject *o)
+{
+    auto *record = new KlSpinGroupItem;
+    record->object = o;
+    record->group = this;
+    records.insert(o, record);
+    return record;
 }
 
 void KlSpinGroup::removeRecord(KlSpinGroupItem *record)
 {
     items.removeOne(record);
+    // The key of a deleted object is found by its record.
+    auto entry = record->object ? records.find(record->object) : std::find(records.begin(), records.end(), record);
+    if (entry != records.end() && entry.value() == record)
+        records.erase(entry);
     if (pressedItem == record)
         pressedItem = nullptr;
     delete record;
@@ -151,12 +174,41 @@ void KlSpinGroup::removeRecord(KlSpinGroupItem *record)
 
 void KlSpinGroup::Layout()
 {
+    spreadDue = false;
     dropGoneRecords();
     if (items.isEmpty())
         return;
     float a = lowerAngle;
     const float step = float(kFullTurn / items.size());
     for (KlSpinGroupItem *record : qAsConst(items)) {
+        record->angle = a;
+        a += step;
+        record->updatePosition();
+    }
+}
+
+void KlSpinGroup::holdLayout()
+{
+    layoutHeld = true;
+}
+
+void KlSpinGroup::releaseLayout()
+{
+    layoutHeld = false;
+    spreadBehindFront();
+}
+
+void KlSpinGroup::spreadBehindFront()
+{
+    if (!spreadDue)
+        return;
+    spreadDue = false;
+    if (items.isEmpty())
+        return;
+    const float step = float(kFullTurn / items.size());
+    float a = items.first()->angle + step;
+    for (int i = 1; i < items.size(); ++i) {
+        KlSpinGroupItem *record = items.at(i);
         record->angle = a;
         a += step;
         record->updatePosition();
@@ -176,22 +228,21 @@ void KlSpinGroup::addItem(KlObject *o)
     putAtFront(o);
 }
 
+// The new record takes the front angle and pushes the others on. A held
+// layout leaves them where they are, so that filling a ring is not
+// quadratic; a record left by a child removed behind the group's back is
+// dropped first, as every insert does, which needs the ring in place.
 void KlSpinGroup::putAtFront(KlObject *o)
 {
-    dropGoneRecords();
-    auto *record = new KlSpinGroupItem;
-    record->object = o;
-    record->group = this;
+    if (!layoutHeld || staleRecords)
+        settle();
+    KlSpinGroupItem *record = newRecord(o);
     record->angle = items.isEmpty() ? lowerAngle : items.first()->angle;
-    const float step = float(kFullTurn / (items.size() + 1));
-    float a = record->angle + step;
-    for (KlSpinGroupItem *existing : qAsConst(items)) {
-        existing->angle = a;
-        a += step;
-        existing->updatePosition();
-    }
-    record->updatePosition();
     items.prepend(record);
+    spreadDue = true;
+    if (!layoutHeld)
+        spreadBehindFront();
+    record->updatePosition();
 }
 
 void KlSpinGroup::addItem(QScriptValue o)
@@ -235,8 +286,10 @@ void KlSpinGroup::ChildInserted(KlObject *child)
 
 void KlSpinGroup::ChildRemoved(KlObject *child)
 {
-    if (busy)
+    if (busy) {
+        staleRecords = true;
         return;
+    }
     if (KlSpinGroupItem *record = recordOf(child))
         removeRecord(record);
     // Remove takes the children out before the group itself.
@@ -257,9 +310,7 @@ bool KlSpinGroup::DropFailed(KlObject *o)
     if (o->parent != this || o->markedForDeletion() || recordOf(o))
         return true;
     dropGoneRecords();
-    auto *record = new KlSpinGroupItem;
-    record->object = o;
-    record->group = this;
+    KlSpinGroupItem *record = newRecord(o);
     // Children removed during the drag may have shortened the ring.
     items.insert(std::min(std::max(draggedOutIndex, 0), int(items.size())), record);
     Layout();

@@ -51,7 +51,7 @@ void KlSpinGroup::stopTimer()
 
 void KlSpinGroup::onMousePress(QGraphicsSceneMouseEvent *e)
 {
-    dropGoneRecords();
+    settle();
     qreal best = -10000.0;
     KlSpinGroupItem *hit = nullptr;
     for (KlSpinGroupItem *record : qAsConst(items)) {
@@ -65,18 +65,19 @@ void KlSpinGroup::onMousePress(QGraphicsSceneMouseEvent *e)
     }
     samePressed = pressedItem == hit;
     pressedItem = hit;
+    if (hit) {
+        // The handler may take the child, and with it its record, away.
+        pressAngle = hit->angle;
+        emit itemSelected(hit->object);
+    }
 
+    // The fling is measured from here, after the handler.
     busy = false;
     flingStartTicks = GetTickCount();
     stopTimer();
     flingStartPos = e->scenePos();
     turningForward = true;
     e->accept();
-
-    if (hit) {
-        pressAngle = hit->angle;
-        emit itemSelected(hit->object);
-    }
 }
 
 bool KlSpinGroup::dragOut(QGraphicsSceneMouseEvent *e)
@@ -84,7 +85,7 @@ bool KlSpinGroup::dragOut(QGraphicsSceneMouseEvent *e)
     KlSpinGroupItem *record = pressedItem;
     if (!record || !record->object || !engine)
         return false;
-    const double frontLine = layout == 1 ? centerX + radiusX : centerY + radiusY;
+    const double frontLine = layout == 1 ? double(centerX) + radiusX : double(centerY) + radiusY;
     const double finger = layout == 1 ? e->pos().x() : e->pos().y();
     if (std::fabs(frontLine - finger) <= kDragOutDistance || std::fabs(pressAngle - record->angle) >= kTapTurn)
         return false;
@@ -135,7 +136,7 @@ void KlSpinGroup::turn(float delta, bool forward, bool wrapAtUpper)
 
 void KlSpinGroup::MouseMove(QGraphicsSceneMouseEvent *e)
 {
-    dropGoneRecords();
+    settle();
     if (items.isEmpty())
         return;
     if (dragOut(e))
@@ -160,7 +161,7 @@ void KlSpinGroup::MouseMove(QGraphicsSceneMouseEvent *e)
 
 void KlSpinGroup::onMouseRelease(QGraphicsSceneMouseEvent *e)
 {
-    dropGoneRecords();
+    settle();
     if (items.isEmpty())
         return;
 
@@ -199,7 +200,7 @@ void KlSpinGroup::timerEvent(QTimerEvent *event)
         KlObject::timerEvent(event);
         return;
     }
-    dropGoneRecords();
+    settle();
     if (items.isEmpty()) {
         stopTimer();
         return;

@@ -1,5 +1,6 @@
 #include "KlSpinGroupItem.h"
 
+#include "IntRange.h"
 #include "KlObject.h"
 #include "KlSpinGroup.h"
 
@@ -26,6 +27,8 @@ void KlSpinGroupItem::updatePosition()
                      : g->minScale + float(dy + g->radiusY) * g->scaleStep;
     o->scale(s, s);
 
-    o->setPos(dx + g->centerX - o->cpwidth() / 2, dy + g->centerY - o->cpheight() / 2);
+    // Radii and centre of the lowest width put the sum below the int range.
+    o->setPos(IntRange::clamp(qint64(dx) + g->centerX - o->cpwidth() / 2),
+              IntRange::clamp(qint64(dy) + g->centerY - o->cpheight() / 2));
     o->setZValue(vertical ? o->x() : o->y());
 }

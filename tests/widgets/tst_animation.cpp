@@ -6,6 +6,7 @@
 #include <KlAnimation.h>
 #include <KlAnimationGraphicsItem.h>
 
+#include <QAbstractEventDispatcher>
 #include <QGraphicsView>
 #include <QPainter>
 #include <QScreen>
@@ -121,6 +122,8 @@ private slots:
         QTest::newRow("start frame") << "LoopTimes='1' StartFrame='2'" << "2,3" << false;
         QTest::newRow("start frame beyond the last wraps") << "LoopTimes='1' StartFrame='9'" << "-1,0,1,2,3"
                                                           << false;
+        QTest::newRow("the largest start frame wraps") << "LoopTimes='1' StartFrame='2147483647'" << "-1,0,1,2,3"
+                                                       << false;
     }
 
     void loopCounting()
@@ -157,14 +160,20 @@ private slots:
     void theFrameTimerRuns_data()
     {
         QTest::addColumn<QString>("fps");
-        QTest::newRow("FPS 100") << "100";
-        QTest::newRow("FPS above 1000 ticks when idle") << "5000";
+        QTest::addColumn<int>("interval");
+        QTest::newRow("FPS 100") << "100" << 10;
+        QTest::newRow("FPS above 1000 ticks every millisecond") << "5000" << 1;
     }
 
     void theFrameTimerRuns()
     {
         QFETCH(QString, fps);
+        QFETCH(int, interval);
         KlAnimation *animation = loadAnimation("Frames='4' Playing='true' FPS='" + fps + "'");
+        const QList<QAbstractEventDispatcher::TimerInfo> timers =
+            QAbstractEventDispatcher::instance()->registeredTimers(itemOf(animation));
+        QCOMPARE(timers.size(), 1);
+        QCOMPARE(timers[0].interval, interval);
         QTRY_VERIFY_WITH_TIMEOUT(!animation->isPlaying(), 10000);
         QCOMPARE(animation->currentFrame(), 3);
         QCOMPARE(shownCell(), 3);
@@ -218,7 +227,8 @@ private slots:
         QTest::newRow("FPS 3 and 10 frames") << "FPS='3' Frames='10'" << "3,10,3330";
         QTest::newRow("FPS 30") << "FPS='30' Frames='2'" << "30,2,66";
         QTest::newRow("defaults") << "" << "1,1,1000";
-        QTest::newRow("FPS above 1000") << "FPS='2000' Frames='5'" << "2000,5,0";
+        QTest::newRow("FPS above 1000") << "FPS='2000' Frames='5'" << "2000,5,5";
+        QTest::newRow("the most frames") << "Frames='2147483647'" << "1,2147483647,2147483647";
         QTest::newRow("FPS 0 counts as 1") << "FPS='0' Frames='4'" << "1,4,4000";
         QTest::newRow("FPS that is no number") << "FPS='fast' Frames='4'" << "1,4,4000";
         QTest::newRow("negative FPS") << "FPS='-5' Frames='4'" << "1,4,4000";
@@ -515,14 +525,48 @@ private slots:
         QCOMPARE(shown.join(','), QStringLiteral("13,14,12,13"));
         QCOMPARE(colours.painted.last(), 1);
 
-        // The base class has no frames: a tick stops the item, nothing is drawn.
+        // The base class has no frames: the item plays on at frame 0 and draws nothing.
         KlAnimatedPixmapProvider none;
         item->setAnimation(&none, -1, true, 0, 10);
         QCOMPARE(item->boundingRect(), QRectF(0, 0, -1, -1));
         sendTick(animation);
-        QVERIFY(!item->isPlaying());
+        sendTick(animation);
+        QVERIFY(item->isPlaying());
+        QCOMPARE(item->currentFrame(), 0);
         QCOMPARE(render().pixelColor(5, 5), QColor(Qt::white));
         item->setAnimation(nullptr, 1, false, 0, 1);
+    }
+
+    // No frames: the counter wraps on 0, so the animation never runs out and
+    // suspending and resuming stop and start it like any finite one.
+    void withoutFramesItPlaysOn()
+    {
+        KlAnimation *animation = loadAnimation("Frames='0' Playing='true' StartFrame='2'");
+        for (int tick = 0; tick < 3; ++tick)
+            sendTick(animation);
+        QVERIFY(animation->isPlaying());
+        QCOMPARE(animation->currentFrame(), 0);
+        QCOMPARE(shownCell(), -1);
+        engine->Suspend();
+        QVERIFY(!animation->isPlaying());
+        engine->Resume();
+        QVERIFY(animation->isPlaying());
+        sendTick(animation);
+        QVERIFY(animation->isPlaying());
+    }
+
+    // A provider that is gone leaves nothing to step through: the next tick stops the item.
+    void aTickWithoutProviderStops()
+    {
+        KlAnimation *animation = loadAnimation("Frames='4' Playing='true' LoopTimes='Infinit'");
+        KlAnimationGraphicsItem *item = itemOf(animation);
+        auto *gone = new ColourProvider;
+        item->setAnimation(gone, -1, true, 1, 10);
+        delete gone;
+        sendTick(animation);
+        QVERIFY(!animation->isPlaying());
+        QCOMPARE(item->timerId, 0);
+        QCOMPARE(animation->currentFrame(), 1);
     }
 
 private:

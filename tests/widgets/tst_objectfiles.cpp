@@ -1006,6 +1006,40 @@ private slots:
         QVERIFY(BoxJournalReader::boxes().isEmpty());
     }
 
+    // An animation without picture has no item: only the kinds that go by
+    // the parent item, a picture and a text, put theirs into the scene.
+    void childrenOfAParentWithoutItem_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<bool>("inScene");
+        QTest::newRow("group") << "<Group Id='c' Size='10;10'/>" << false;
+        QTest::newRow("mask") << "<Mask Id='c' Rect='0;0;9;9'/>" << false;
+        QTest::newRow("shape") << "<Shape Id='c' Values='0;0;10;10'/>" << false;
+        QTest::newRow("animation") << "<Animation Id='c' Image='images/red.png' FrameSize='10;10'/>" << false;
+        QTest::newRow("layout group") << "<LayoutGroup Id='c' Rect='0;0;10;10'/>" << false;
+        QTest::newRow("spin group") << "<SpinGroup Id='c' Width='10' Height='10'/>" << false;
+        QTest::newRow("image") << "<Image Id='c' Image='images/red.png'/>" << true;
+        QTest::newRow("text") << "<Text Id='c' Text='MMMM' Size='20px'/>" << true;
+    }
+
+    void childrenOfAParentWithoutItem()
+    {
+        QFETCH(QString, element);
+        QFETCH(bool, inScene);
+        QVERIFY(writeWidget("widgets/itemless.xml",
+                            "<Root><Group Id='g' X='50' Y='50' Size='10;10'><Animation Id='p'>" + element
+                                + "</Animation></Group></Root>"));
+        QVERIFY(engine->Load("widgets/itemless.xml", "w", true, nullptr));
+        QString path = QStringLiteral("w.g.p");
+        QVERIFY(!engine->FindObject(path)->GetItem());
+        path = QStringLiteral("w.g.p.c");
+        KlObject *child = engine->FindObject(path);
+        QVERIFY(child && child->GetItem());
+        QVERIFY(!child->GetItem()->parentItem());
+        QCOMPARE(child->GetItem()->scene() == &engine->scene, inScene);
+        QCOMPARE(engine->scene.items(QPointF(5, 5)).contains(child->GetItem()), inScene);
+    }
+
     void maskGroupAnimation()
     {
         QTemporaryFile file(appDir.path() + "/widgets/XXXXXX.xml");

@@ -33,6 +33,9 @@ QString fourChildren(int size, const QString &extra = QString())
 }
 
 const char *const kRing = R"(Width="240" Height="100")";
+const char *const kVerticalRing = R"(Width="240" Height="100" Layout="Vertical")";
+// The vertical ring at rest: the front is its right end, z follows x.
+const char *const kVerticalRest = "a 100,-20 0.85 100; b -20,30 0.7 -20; c 100,80 0.85 100; d 220,30 1 220";
 
 } // namespace
 
@@ -59,6 +62,18 @@ private:
             if (o)
                 parts << QStringLiteral("%1 %2,%3 %4 %5").arg(id).arg(o->x()).arg(o->y()).arg(o->xscale()).arg(o->zValue());
         }
+        return parts.join(QStringLiteral("; "));
+    }
+    // Each child of the ring at `ringPath` as "id x,y scale z", by id.
+    QString ringStand(const QString &ringPath)
+    {
+        KlObject *r = find(ringPath);
+        if (!r)
+            return QString();
+        QStringList parts;
+        for (KlObject *o : qAsConst(r->children))
+            parts << QStringLiteral("%1 %2,%3 %4 %5").arg(o->id).arg(o->x()).arg(o->y()).arg(o->xscale()).arg(o->zValue());
+        parts.sort();
         return parts.join(QStringLiteral("; "));
     }
     QList<int> timers()
@@ -153,6 +168,69 @@ private slots:
         QCOMPARE(child("d")->xscale(), qreal(0.7f));
         QCOMPARE(ring->children.size(), 4);
         QVERIFY(log().isEmpty());
+    }
+
+    // A vertical ring turns by the finger's vertical motion: up turns it
+    // toward larger angles, from the right end down over the front.
+    void aVerticalRingTurns_data()
+    {
+        QTest::addColumn<QPointF>("moveBy");
+        QTest::addColumn<QString>("stands");
+        QTest::newRow("up a quarter")
+            << QPointF(0, -120) << "a 220,30 1 220; b 100,-20 0.85 100; c -20,30 0.7 -20; d 100,80 0.85 100";
+        QTest::newRow("down a quarter")
+            << QPointF(0, 120) << "a -20,30 0.7 -20; b 100,80 0.85 100; c 220,30 1 220; d 100,-20 0.85 100";
+        QTest::newRow("sideways") << QPointF(-120, 0) << kVerticalRest;
+    }
+    void aVerticalRingTurns()
+    {
+        QFETCH(QPointF, moveBy);
+        QFETCH(QString, stands);
+        loadRing(kVerticalRing, fourChildren(40));
+        QCOMPARE(stand(), QLatin1String(kVerticalRest));
+        const QPointF from = scenePoint(QPointF(5, 5));
+        press(from);
+        move(from + moveBy);
+        QCOMPARE(stand(), stands);
+        QVERIFY(log().isEmpty());
+    }
+
+    // A vertical swipe flings a vertical ring, in the swipe's direction, and
+    // it snaps to rest; a sideways one does not.
+    void aVerticalRingFlings_data()
+    {
+        QTest::addColumn<QPointF>("swipe");
+        QTest::addColumn<QString>("afterOneTick");
+        QTest::addColumn<QString>("atRest");
+        // Either way the fling ends nearer to b's rest than to any other.
+        const QString bInFront = "a 100,80 0.85 100; b 220,30 1 220; c 100,-20 0.85 100; d -20,30 0.7 -20";
+        QTest::newRow("up") << QPointF(0, -120) << "a 210,49 0.9875 210" << bInFront;
+        QTest::newRow("down") << QPointF(0, 120) << "c 210,11 0.9875 210" << bInFront;
+        QTest::newRow("sideways") << QPointF(-120, 0) << "" << kVerticalRest;
+    }
+    void aVerticalRingFlings()
+    {
+        QFETCH(QPointF, swipe);
+        QFETCH(QString, afterOneTick);
+        QFETCH(QString, atRest);
+        loadRing(kVerticalRing, fourChildren(40));
+        TestClock::advance(0);
+        const QPointF from = scenePoint(QPointF(5, 5));
+        press(from);
+        // Turning backward starts the fling's measurement anew at the first move.
+        move(from + swipe / 120);
+        TestClock::advance(300);
+        move(from + swipe);
+        release(from + swipe);
+        if (!afterOneTick.isEmpty()) {
+            QTimerEvent tick(timers().first());
+            QCoreApplication::sendEvent(ring, &tick);
+            QVERIFY2(stand().contains(afterOneTick), qPrintable(stand()));
+            QVERIFY(runTimer() > 40);
+        } else {
+            QVERIFY(runTimer() < 20);
+        }
+        QCOMPARE(stand(), atRest);
     }
 
     void tapsSelectThenClick()
@@ -318,6 +396,109 @@ private slots:
         checkTables();
     }
 
+    // Filled from its file, a ring stands as inserting the children one by
+    // one into an empty ring leaves it: children of the file, one a script of
+    // the file adds, one it loads into the ring, and two added after the load,
+    // after the ring was turned or not. A file cut short inside the ring
+    // leaves it laid out too.
+    void aFilledRingStandsAsFilledOneByOne_data()
+    {
+        QTest::addColumn<QString>("fileEnd");
+        QTest::addColumn<bool>("turnFirst");
+        QTest::newRow("at rest") << "</SpinGroup></Root>" << false;
+        QTest::newRow("turned") << "</SpinGroup></Root>" << true;
+        QTest::newRow("file cut short") << "</Root>" << false;
+    }
+    void aFilledRingStandsAsFilledOneByOne()
+    {
+        QFETCH(QString, fileEnd);
+        QFETCH(bool, turnFirst);
+        const QList<QPair<QString, QString>> before = {{"a", "40;40"}, {"b", "20;60"}, {"x", "24;24"}};
+        const QList<QPair<QString, QString>> after = {{"c", "60;30"}, {"d", "36;36"}, {"e", "10;50"},
+                                                      {"f", "50;10"}, {"g", "44;22"}};
+        const QList<QPair<QString, QString>> later = {{"p", "30;44"}, {"q", "16;16"}};
+        writeFile(QStringLiteral("widgets/n.xml"), R"(<Root Size="30;30"><Group Id="inner" Size="5;5"/></Root>)");
+        const auto children = [](const QList<QPair<QString, QString>> &list) {
+            QString xml;
+            for (const auto &c : list)
+                xml += QStringLiteral(R"(<Group Id="%1" Size="%2"/>)").arg(c.first, c.second);
+            return xml;
+        };
+        // The file's ring at (100, 100); x waits at the top level for its script.
+        QVERIFY(load("x", R"(<Root Size="24;24"/>)"));
+        QVERIFY(load("w", (R"(<Root><SpinGroup Id="ring" X="100" Y="100" Width="240" Height="100">)"
+                           + children(before.mid(0, 2))
+                           + R"(<Script>this.addItem(x); loadObject("widgets/n.xml", this, "n");</Script>)"
+                           + children(after) + fileEnd)
+                              .toUtf8()));
+        // The same children one by one into an empty ring at (100, 350).
+        QVERIFY(load("v", R"(<Root><SpinGroup Id="ring" X="100" Y="350" Width="240" Height="100"/></Root>)"));
+        const auto addOneByOne = [this](const QString &ringPath, const QList<QPair<QString, QString>> &list) {
+            for (const auto &c : list) {
+                QVERIFY(load(c.first, QStringLiteral(R"(<Root Size="%1"/>)").arg(c.second).toUtf8()));
+                script(QStringLiteral("%1.addItem(%2);").arg(ringPath, c.first));
+            }
+        };
+        addOneByOne("v.ring", before);
+        script(QStringLiteral("loadObject('widgets/n.xml', v.ring, 'n');"));
+        addOneByOne("v.ring", after);
+        QCOMPARE(ringStand("w.ring"), ringStand("v.ring"));
+        // Spread round the ring: only the child in front stands at full size.
+        int fullSize = 0;
+        for (KlObject *c : qAsConst(find("w.ring")->children))
+            fullSize += c->xscale() == 1.0;
+        QCOMPARE(fullSize, 1);
+
+        if (turnFirst) {
+            for (const char *ringPath : {"w.ring", "v.ring"}) {
+                const QPointF centre = find(ringPath)->GetItem()->mapToScene(QPointF(120, 50));
+                press(centre);
+                move(centre - QPointF(60, 0));
+                release(centre - QPointF(60, 0));
+                QVERIFY(log().isEmpty());
+            }
+        }
+        addOneByOne("w.ring", later);
+        addOneByOne("v.ring", later);
+        const QString stands = ringStand("w.ring");
+        QCOMPARE(stands.count(QLatin1Char(';')), 10);
+        QCOMPARE(stands, ringStand("v.ring"));
+        checkTables();
+    }
+
+    // The icon form of b, loaded into the ring while it iconizes b, removes
+    // a: its record stays until the ring next settles, and the ring ends as
+    // when the same happens one insert at a time.
+    void aChildRemovedWhileTheRingIsBusy_data()
+    {
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("children follow") << QStringList{"c", "d"};
+        QTest::newRow("the last child") << QStringList{};
+    }
+    void aChildRemovedWhileTheRingIsBusy()
+    {
+        QFETCH(QStringList, after);
+        writeFile(QStringLiteral("widgets/icon.xml"),
+                  R"X(<Root Size="20;20"><Script Function="onLoad()">unloadObject(this.parent.a);</Script></Root>)X");
+        writeFile(QStringLiteral("widgets/b.xml"), R"(<Root Size="40;40" Icon="widgets/icon.xml"/>)");
+        writeFile(QStringLiteral("widgets/plain.xml"), R"(<Root Size="30;30"/>)");
+        QString children = R"(<Group Id="a" Size="30;30"/><Group Id="b" Size="40;40" Icon="widgets/icon.xml"/>)";
+        for (const QString &id : after)
+            children += QStringLiteral(R"(<Group Id="%1" Size="30;30"/>)").arg(id);
+        QVERIFY(load("w", (R"(<Root><SpinGroup Id="ring" X="100" Y="100" Width="240" Height="100">)" + children
+                           + "</SpinGroup></Root>")
+                              .toUtf8()));
+        QVERIFY(load("v", R"(<Root><SpinGroup Id="ring" X="100" Y="350" Width="240" Height="100"/></Root>)"));
+        script(QStringLiteral("loadObject('widgets/plain.xml', v.ring, 'a'); loadObject('widgets/b.xml', v.ring, 'b');"));
+        for (const QString &id : after)
+            script(QStringLiteral("loadObject('widgets/plain.xml', v.ring, '%1');").arg(id));
+        QVERIFY(!find("w.ring.a"));
+        QVERIFY(find("w.ring.b")->getIconized());
+        QCOMPARE(find("w.ring")->children.size(), after.size() + 1);
+        QCOMPARE(ringStand("w.ring"), ringStand("v.ring"));
+        checkTables();
+    }
+
     void addItemFromScript()
     {
         loadRing(kRing, R"(<Group Id="a" Size="40;40"/>)");
@@ -394,18 +575,57 @@ private slots:
         checkNextPressIsFree();
     }
 
-    void selectingHandlerThatUnloadsTheRing()
+    // "itemSelected" removes the ring, the pressed child or a sibling: the
+    // press, the pull and the release that follow end cleanly.
+    void selectingHandlerThatUnloads_data()
     {
+        QTest::addColumn<QString>("unload");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<bool>("pulledOut");
+        QTest::newRow("the ring") << "w.ring" << QStringList{} << false;
+        QTest::newRow("the pressed child") << "w.ring.d" << QStringList{"a", "b", "c"} << false;
+        QTest::newRow("a sibling") << "w.ring.a" << QStringList{"b", "c"} << true;
+    }
+    void selectingHandlerThatUnloads()
+    {
+        QFETCH(QString, unload);
+        QFETCH(QStringList, left);
+        QFETCH(bool, pulledOut);
         loadRing(kRing, fourChildren(40));
-        script(QStringLiteral("w.ring.itemSelected.connect(function() { unloadObject(w.ring); });"));
+        script(QStringLiteral("w.ring.itemSelected.connect(function() { unloadObject(%1); });").arg(unload));
         const QPointF front = scenePoint(QPointF(120, 100));
         press(front);
         move(front + QPointF(0, -20));
         release(front + QPointF(0, -20));
-        QVERIFY(!find("w.ring"));
-        QVERIFY(!find("d"));
+        runTimer();
+        QStringList ids;
+        if (KlObject *stillThere = find("w.ring")) {
+            for (KlObject *c : qAsConst(stillThere->children))
+                ids << c->id;
+        }
+        ids.sort();
+        QCOMPARE(ids, left);
+        QCOMPARE(find("d") != nullptr, pulledOut);
         checkTables();
         checkNextPressIsFree();
+    }
+
+    // The fling is timed from after the "itemSelected" handlers: a slow one
+    // does not slow the ring down.
+    void aSlowSelectionHandlerDoesNotCountAgainstTheFling()
+    {
+        loadRing(kRing, fourChildren(40));
+        connect(static_cast<KlSpinGroup *>(ring), &KlSpinGroup::itemSelected, this,
+                [] { TestClock::advance(10000); });
+        TestClock::advance(0);
+        const QPointF front = scenePoint(QPointF(120, 100));
+        press(front);
+        TestClock::advance(300);
+        move(front - QPointF(120, 0));
+        release(front - QPointF(120, 0));
+        QCOMPARE(log(), QStringList{QStringLiteral("selected d")});
+        // 120 in 300 ms flings at the top speed for 39 ticks before it snaps.
+        QVERIFY(runTimer() > 40);
     }
 
     void removalStopsTheFling()
