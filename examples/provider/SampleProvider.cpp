@@ -16,6 +16,9 @@ void SampleProvider::Initialize(IApplication *app)
     app->RegisterFunction(this, QStringLiteral("time"), false, true, Time);
     app->RegisterFunction(this, QStringLiteral("note"), false, false, Note);
     app->RegisterFunction(this, QStringLiteral("toggle"), true, false, Toggle);
+    // The orientation sample reads the sensor, which scripts get only
+    // when a provider allows it.
+    app->setSensorsEnabled(true);
 }
 
 void SampleProvider::OnEndInitialize()

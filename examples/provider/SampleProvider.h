@@ -6,7 +6,8 @@
 #include <QObject>
 
 // A small provider: a function with a result, one that may run on the
-// command thread, one that takes widget objects, and the first widget file.
+// command thread, one that takes widget objects, the sensor allowed, and
+// the first widget file.
 class SampleProvider : public QObject, public IProvider
 {
     Q_OBJECT
