@@ -52,8 +52,9 @@ KlObject::KlObject(RenderEngine *engine)
     , lastResourceHandle(0)
 {
     // Script handlers of signals that carry objects receive undefined
-    // unless the pointer type is known.
-    qRegisterMetaType<KlObject *>("KlObject*");
+    // unless the pointer type is known; registered once, not per object.
+    static const int metaType = qRegisterMetaType<KlObject *>("KlObject*");
+    Q_UNUSED(metaType);
 }
 
 KlObject::~KlObject()

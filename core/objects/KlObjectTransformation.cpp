@@ -5,8 +5,9 @@ KlObjectTransformation::KlObjectTransformation()
     , repaintEachFrame(false)
 {
     // Script handlers of `finished` and `transformFinished` receive
-    // undefined unless the pointer type is known.
-    qRegisterMetaType<KlObjectTransformation *>("KlObjectTransformation*");
+    // undefined unless the pointer type is known; registered once.
+    static const int metaType = qRegisterMetaType<KlObjectTransformation *>("KlObjectTransformation*");
+    Q_UNUSED(metaType);
 }
 
 KlObjectTransformation::~KlObjectTransformation() = default;
