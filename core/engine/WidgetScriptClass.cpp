@@ -88,7 +88,7 @@ QScriptValue WidgetScriptClass::newObject(QObject *target, QScriptValue *wrapper
         *wrapper = engine()->newQObject(plain, target, QScriptEngine::QtOwnership, kWrapOptions);
     }
     object.setData(*wrapper);
-    targets.insert(object.objectId(), target);
+    targets[object.objectId()] = Target{target, &kind};
     return object;
 }
 
@@ -115,7 +115,7 @@ void WidgetScriptClass::forgetOwnNames(QScriptValue &object)
         it.remove();
     }
     widgetClass->ownNamesOnly = false;
-    widgetClass->targets.remove(object.objectId());
+    widgetClass->targets.erase(object.objectId());
 }
 
 QScriptValue WidgetScriptClass::toPluginForm(const QScriptValue &value)
@@ -138,7 +138,7 @@ WidgetScriptClass::Kind &WidgetScriptClass::kindOf(const QMetaObject *metaObject
 {
     auto it = kinds.find(metaObject);
     if (it != kinds.end())
-        return it.value();
+        return it->second;
     // What the wrapper answers: scriptable properties and every method that
     // is not private, by name and by signature; deleteLater stays hidden.
     QSet<QScriptString> names;
@@ -155,7 +155,7 @@ WidgetScriptClass::Kind &WidgetScriptClass::kindOf(const QMetaObject *metaObject
         names.insert(script->toStringHandle(QString::fromLatin1(method.methodSignature())));
         names.insert(script->toStringHandle(QString::fromLatin1(method.name())));
     }
-    return kinds.insert(metaObject, Kind{names, QScriptValue(), {}}).value();
+    return kinds.emplace(metaObject, Kind{names, QScriptValue(), {}}).first->second;
 }
 
 void WidgetScriptClass::learnPrototype(Kind &kind, const QScriptValue &prototype)
@@ -178,11 +178,12 @@ QScriptClass::QueryFlags WidgetScriptClass::queryProperty(const QScriptValue &ob
                                                           QueryFlags flags, uint *id)
 {
     *id = MemberId;
-    const QObject *target = targetOf(object);
+    const Target *entry = targetOf(object);
+    const QObject *target = entry ? entry->object.data() : nullptr;
     // Every name of a deleted object gives the wrapper's error, as before.
     if (!target)
         return flags & (HandlesReadAccess | HandlesWriteAccess);
-    const Kind &kind = kindOf(target->metaObject());
+    const Kind &kind = *entry->kind;
     if (kind.members.contains(name))
         return flags & (HandlesReadAccess | HandlesWriteAccess);
     // Dynamic properties of the QObject are answered by the wrapper too.
@@ -208,16 +209,16 @@ bool WidgetScriptClass::hasOwnProperty(const QScriptValue &object, const QScript
     return own;
 }
 
-QObject *WidgetScriptClass::targetOf(const QScriptValue &object) const
+const WidgetScriptClass::Target *WidgetScriptClass::targetOf(const QScriptValue &object) const
 {
-    const auto it = targets.constFind(object.objectId());
-    return it == targets.constEnd() ? nullptr : it.value().data();
+    const auto it = targets.find(object.objectId());
+    return it == targets.end() ? nullptr : &it->second;
 }
 
 QScriptValue WidgetScriptClass::inheritedProperty(const QScriptValue &object, const QScriptString &name)
 {
-    const QObject *target = targetOf(object);
-    const QScriptValue value = target ? kindOf(target->metaObject()).prototype.property(name) : QScriptValue();
+    const Target *entry = targetOf(object);
+    const QScriptValue value = entry && entry->object ? entry->kind->prototype.property(name) : QScriptValue();
     if (!value.isFunction() || !value.strictlyEquals(qobjectPrototype.property(name)))
         return value;
     QScriptValue &forwarder = forwarders[name];
@@ -268,8 +269,10 @@ QScriptValue::PropertyFlags WidgetScriptClass::propertyFlags(const QScriptValue 
 
 QScriptClassPropertyIterator *WidgetScriptClass::newIterator(const QScriptValue &object)
 {
-    const QObject *target = ownNamesOnly ? nullptr : targetOf(object);
-    return target ? new MemberIterator(object, kindOf(target->metaObject()).members, target) : nullptr;
+    const Target *entry = ownNamesOnly ? nullptr : targetOf(object);
+    if (!entry || !entry->object)
+        return nullptr;
+    return new MemberIterator(object, entry->kind->members, entry->object);
 }
 
 QString WidgetScriptClass::name() const

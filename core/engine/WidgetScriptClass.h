@@ -8,6 +8,8 @@
 #include <QScriptString>
 #include <QSet>
 
+#include <unordered_map>
+
 class KlObject;
 
 // The class of the objects through which scripts see widget objects. The
@@ -71,16 +73,24 @@ private:
         QScriptValue prototype;
         QSet<QScriptString> inherited;
     };
+    // The object behind each object of the class, by script object, and its
+    // kind, so that a name's query needs no copy of the data, no QObject
+    // conversion and one lookup.
+    struct Target {
+        QPointer<QObject> object;
+        const Kind *kind;
+    };
     Kind &kindOf(const QMetaObject *metaObject);
     void learnPrototype(Kind &kind, const QScriptValue &prototype);
-    QObject *targetOf(const QScriptValue &object) const;
+    const Target *targetOf(const QScriptValue &object) const;
     bool hasOwnProperty(const QScriptValue &object, const QScriptString &name);
     QScriptValue inheritedProperty(const QScriptValue &object, const QScriptString &name);
 
-    QHash<const QMetaObject *, Kind> kinds;
-    // The object behind each object of the class, by script object, so that
-    // a name's query needs no copy of the data and no QObject conversion.
-    QHash<qint64, QPointer<QObject>> targets;
+    // Standard maps: their entries stay where they are, and they do not
+    // rehash as they shrink while many objects go.
+    std::unordered_map<const QMetaObject *, Kind> kinds;
+    // The objects behind the class's objects, by script object.
+    std::unordered_map<qint64, Target> targets;
     QScriptString parentHandle;
     QScriptString rootHandle;
     QScriptString mainHandle;
