@@ -102,20 +102,15 @@ QScriptValue WidgetScriptClass::wrapperOf(const QScriptValue &value)
     return isWidgetObject(value) ? value.data() : QScriptValue();
 }
 
-void WidgetScriptClass::forgetOwnNames(QScriptValue &object)
+void WidgetScriptClass::forget(QScriptValue &object, QObject *target)
 {
     auto *widgetClass = isWidgetObject(object) ? static_cast<WidgetScriptClass *>(object.scriptClass()) : nullptr;
     if (!widgetClass)
         return;
-    // The members are the wrapper's: only the names in the object's own storage go.
-    widgetClass->ownNamesOnly = true;
-    QScriptValueIterator it(object);
-    while (it.hasNext()) {
-        it.next();
-        it.remove();
-    }
-    widgetClass->ownNamesOnly = false;
     widgetClass->targets.erase(object.objectId());
+    // Replacing the class spares removing the names scripts gave the
+    // object one by one: the wrapper refuses them all once its object is gone.
+    widgetClass->engine()->newQObject(object, target, QScriptEngine::QtOwnership, kWrapOptions);
 }
 
 QScriptValue WidgetScriptClass::toPluginForm(const QScriptValue &value)
@@ -269,7 +264,7 @@ QScriptValue::PropertyFlags WidgetScriptClass::propertyFlags(const QScriptValue 
 
 QScriptClassPropertyIterator *WidgetScriptClass::newIterator(const QScriptValue &object)
 {
-    const Target *entry = ownNamesOnly ? nullptr : targetOf(object);
+    const Target *entry = targetOf(object);
     if (!entry || !entry->object)
         return nullptr;
     return new MemberIterator(object, entry->kind->members, entry->object);

@@ -40,9 +40,10 @@ public:
     static bool isWidgetObject(const QScriptValue &value);
     static QScriptValue wrapperOf(const QScriptValue &value);
 
-    // For an object being deleted: the names scripts gave it go, so that
-    // every later access gives the error of a deleted object, as the wrapper does.
-    static void forgetOwnNames(QScriptValue &object);
+    // For an object being deleted (`target`, still alive): from then on the
+    // object is the QObject wrapper of a deleted object, so every access to
+    // it, and listing its names, gives that wrapper's error.
+    static void forget(QScriptValue &object, QObject *target);
 
     // The names the registry sets on every object, resolved once per engine.
     const QScriptString &parentName() const { return parentHandle; }
@@ -102,7 +103,6 @@ private:
     // prototype would never end: it reads as undefined instead.
     qint64 resolvingObject = -1;
     QScriptString resolvingName;
-    bool ownNamesOnly = false;
     bool probingOwnName = false;
 };
 

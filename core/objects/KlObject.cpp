@@ -59,7 +59,7 @@ KlObject::KlObject(RenderEngine *engine)
 
 KlObject::~KlObject()
 {
-    WidgetScriptClass::forgetOwnNames(scriptObject);
+    WidgetScriptClass::forget(scriptObject, this);
     if (translators) {
         for (QTranslator *translator : qAsConst(*translators)) {
             QCoreApplication::removeTranslator(translator);

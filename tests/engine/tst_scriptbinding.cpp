@@ -381,17 +381,25 @@ private slots:
         QVERIFY2(error.contains("deleted QObject"), qPrintable(error));
     }
 
-    // As a deleted object's wrapper, the object then lists no names at all.
+    // As a deleted object's wrapper, the object then lists no names: listing
+    // them gives the wrapper's error.
+    void deletedObjectListsNoNames_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("for in") << "var listed = []; for (var k in held) listed.push(k); listed.join()";
+        QTest::newRow("keys") << "Object.keys(held).join()";
+    }
+
     void deletedObjectListsNoNames()
     {
+        QFETCH(QString, script);
         bind("first");
         Gauge *g = bind("g");
         eval("var held = g; g.n = 1; g.onTap = function() {}; g.level = 2;");
         engine->Remove(g, false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(eval("var listed = []; for (var k in held) listed.push(k); listed.concat(Object.keys(held)).join()")
-                     .toString(),
-                 QString());
+        const QString error = eval("try { " + script + "; } catch (e) { String(e); }").toString();
+        QCOMPARE(error, QStringLiteral("Error: cannot get property names of deleted QObject"));
     }
 
     void handlersAddedLaterAreFound()
