@@ -261,7 +261,12 @@ bool KlObject::ItemXMLParse(const QXmlAttributes &attributes, KlObject *object, 
             object->rotate(placement.angle);
         if (placement.shearGiven)
             object->shear(placement.shearH, placement.shearV);
-        object->scale(float(placement.scaleX), float(placement.scaleY));
+        // Scaling an untransformed item by one changes nothing, but would
+        // give the item transform data of its own.
+        const float scaleX = float(placement.scaleX);
+        const float scaleY = float(placement.scaleY);
+        if (scaleX != object->xScaleFactor || scaleY != object->yScaleFactor || !object->item->transform().isIdentity())
+            object->scale(scaleX, scaleY);
         if (!placement.visible)
             object->setVisible(false);
         object->setOpacity(float(placement.opacity));
