@@ -25,7 +25,7 @@ QColor toColor(const QString &value)
 {
     auto channel = [&value](int index) {
         bool ok = false;
-        const int result = value.mid(index * 2, 2).toInt(&ok, 16);
+        const int result = value.midRef(index * 2, 2).toInt(&ok, 16);
         return ok ? result : 0;
     };
     const int alpha = value.size() > 6 ? channel(3) : 255;
