@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QSaveFile>
 #include <QtTest>
@@ -15,9 +16,12 @@ inline QString deviceRootFile(const QString &name)
 }
 
 // Writes one sysfs-like file whole, so a reader in another process never
-// sees it half written.
+// sees it half written. A link in its place goes first: the save would
+// replace the link's target, /dev/zero itself for a test run as root.
 inline void writeSysfsFile(const QString &path, const QByteArray &value)
 {
+    if (QFileInfo(path).isSymLink())
+        QVERIFY(QFile::remove(path));
     QSaveFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(value + "\n");
