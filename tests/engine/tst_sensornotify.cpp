@@ -1,6 +1,5 @@
 #include <NativeEvent.h>
 #include <RenderEngine.h>
-#include <WinReg.h>
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -16,23 +15,7 @@ namespace {
 
 int runShell(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(DEVICE_SHELL), arguments);
-    return process.waitForFinished(10000) ? process.exitCode() : -1;
-}
-
-// The sensor service's value, -1 while it has written none.
-int serviceValue()
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\HTC\\HTCSensor\\GSensor", 0, 0, &key) != ERROR_SUCCESS)
-        return -1;
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    const LONG result =
-        RegQueryValueExW(key, u"EventChanged", nullptr, nullptr, reinterpret_cast<BYTE *>(&value), &size);
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS ? int(value) : -1;
+    return runToEnd(QStringLiteral(DEVICE_SHELL), arguments);
 }
 
 } // namespace
@@ -59,7 +42,7 @@ private slots:
         makeAccelerometer(1000, 0, 0);
         QVERIFY(shell.start(QStringLiteral(DEVICE_SHELL)));
         QVERIFY(shell.waitForLine("").startsWith("screen "));
-        QCOMPARE(serviceValue(), 0); // its first reading
+        QTRY_COMPARE(serviceValue(), 0); // its first reading
     }
     void cleanupTestCase()
     {

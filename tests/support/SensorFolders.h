@@ -1,6 +1,8 @@
 #ifndef KELVANE_SENSORFOLDERS_H
 #define KELVANE_SENSORFOLDERS_H
 
+#include <WinReg.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,6 +69,20 @@ inline void installSensorLibrary(const QString &library)
     QVERIFY(QDir().mkpath(lib));
     if (!library.isEmpty())
         QVERIFY(QFile::copy(library, lib + "/HTCSensorSDK.dll"));
+}
+
+// The value the sensor service last wrote, -1 while it has written none.
+inline int serviceValue()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\HTC\\HTCSensor\\GSensor", 0, 0, &key) != ERROR_SUCCESS)
+        return -1;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    const LONG result =
+        RegQueryValueExW(key, u"EventChanged", nullptr, nullptr, reinterpret_cast<BYTE *>(&value), &size);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS ? int(value) : -1;
 }
 
 #endif
