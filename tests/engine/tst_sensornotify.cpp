@@ -1,5 +1,6 @@
 #include <NativeEvent.h>
 #include <RenderEngine.h>
+#include <WinUser.h>
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -106,6 +107,29 @@ private slots:
         QCOMPARE(eval("getOrientation()").toInt32(), 2);
         tilt(0, 0, -1000);
         QTRY_COMPARE(eval("calls[calls.length - 1]").toInt32(), 5);
+    }
+
+    // The sensor window takes message 1025 for a change only with lParam 1,
+    // and answers 0 whatever the lParam.
+    void changeMessageNeedsItsTag_data()
+    {
+        QTest::addColumn<qlonglong>("lParam");
+        QTest::newRow("0") << 0LL;
+        QTest::newRow("2") << 2LL;
+        QTest::newRow("-1") << -1LL;
+        QTest::newRow("0x101") << 0x101LL;
+    }
+    void changeMessageNeedsItsTag()
+    {
+        QFETCH(qlonglong, lParam);
+        eval("registerOrientationEventHandler(o, function(v) { calls.push(v); })");
+        const HWND window = FindWindowW(u"KL_SENSOR_WND", nullptr);
+        QVERIFY(window);
+        QCOMPARE(SendMessageW(window, WM_USER + 1, 0x13, LPARAM(lParam)), LRESULT(0));
+        QTest::qWait(100);
+        QCOMPARE(eval("calls.length").toInt32(), 0);
+        QCOMPARE(SendMessageW(window, WM_USER + 1, 0x13, 1), LRESULT(0));
+        QTRY_COMPARE(eval("calls.join()").toString(), QStringLiteral("3"));
     }
 
     // Runs last: the service goes while a sensor listens to it.
