@@ -119,7 +119,8 @@ private:
     bool refusesWaitingCalls();
 
     bool initialized;
-    bool threadedCommands;
+    // Providers set it from any thread; the script proxy reads it on the GUI thread.
+    std::atomic<bool> threadedCommands;
     bool isFullscreen;
     bool hideTray;
     RECT taskBarRect;

@@ -5,9 +5,14 @@
 #include <WinBase.h>
 #include <WinReg.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace {
 
-const UINT kReadMs = 200;
+const auto kReadPeriod = std::chrono::milliseconds(200);
 
 struct Service {
     HANDLE event = nullptr;
@@ -15,18 +20,28 @@ struct Service {
     HTCSensorCloseProc close = nullptr;
     HTCSensorGetDataOutputProc read = nullptr;
     HANDLE sensor = nullptr;
-    UINT timer = 0;
-    int written = -1;
+    std::thread reader;
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stopping = false;
 } service;
 
-void readSensor(HWND, UINT, UINT, DWORD)
+// The readings run on a thread of their own: the shell's windows never wait
+// on the accelerometer, however slow its files answer.
+void readSensor()
 {
-    HTCSensorRecord record;
-    if (!service.read(service.sensor, &record))
-        return;
-    const int orientation = HTCDominantOrientation(record.tiltX, record.tiltY, record.tiltZ);
-    if (orientation != service.written && SensorService::writeOrientation(DWORD(orientation)))
-        service.written = orientation;
+    int written = -1;
+    std::unique_lock<std::mutex> guard(service.lock);
+    do {
+        guard.unlock();
+        HTCSensorRecord record;
+        if (service.read(service.sensor, &record)) {
+            const int orientation = HTCDominantOrientation(record.tiltX, record.tiltY, record.tiltZ);
+            if (orientation != written && SensorService::writeOrientation(DWORD(orientation)))
+                written = orientation;
+        }
+        guard.lock();
+    } while (!service.wake.wait_for(guard, kReadPeriod, [] { return service.stopping; }));
 }
 
 } // namespace
@@ -45,15 +60,22 @@ void start()
         GetProcAddressW(service.library, u"HTCSensorGetDataOutput"));
     service.sensor = open && service.close && service.read ? open(HTC_SENSOR_TILT) : nullptr;
     if (service.sensor) {
-        readSensor(0, 0, 0, 0);
-        service.timer = SetTimer(0, 0, kReadMs, readSensor);
+        service.stopping = false;
+        service.reader = std::thread(readSensor);
     }
 }
 
 void stop()
 {
+    if (service.reader.joinable()) {
+        {
+            std::lock_guard<std::mutex> guard(service.lock);
+            service.stopping = true;
+        }
+        service.wake.notify_all();
+        service.reader.join();
+    }
     if (service.sensor) {
-        KillTimer(0, service.timer);
         service.close(service.sensor);
         service.sensor = nullptr;
     }

@@ -10,8 +10,8 @@
 namespace SensorService {
 
 // Sets the event and starts reading the accelerometer through the sensor
-// library, five times a second; without the library or an accelerometer
-// nothing is written.
+// library, at once and then five times a second, on a thread of the
+// service's own; without the library or an accelerometer nothing is written.
 void start();
 void stop();
 

@@ -1,5 +1,6 @@
 #include "DeviceRoot.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -86,22 +87,33 @@ bool writeFileAtomically(const std::string &target, const std::string &data)
     return true;
 }
 
-bool readFile(const std::string &source, std::string &data)
+bool readFile(const std::string &source, std::string &data, size_t limit)
 {
-    const int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    data.clear();
+    // Not blocking: a FIFO would hold the open until a writer comes.
+    const int fd = open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    data.clear();
+    struct stat info;
+    bool complete = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    // One byte past the limit tells a file that is too long.
+    std::string contents;
     char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
+    while (complete) {
+        const size_t wanted = std::min(sizeof buffer, limit + 1 - contents.size());
+        const ssize_t got = ::read(fd, buffer, wanted);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
-            close(fd);
-            return got == 0;
+            complete = got == 0;
+            break;
         }
-        data.append(buffer, std::string::size_type(got));
+        contents.append(buffer, size_t(got));
+        complete = contents.size() <= limit;
     }
+    close(fd);
+    if (complete)
+        data.swap(contents);
+    return complete;
 }
 }

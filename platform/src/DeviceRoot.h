@@ -1,6 +1,7 @@
 #ifndef KELVANE_PLATFORM_DEVICEROOT_H
 #define KELVANE_PLATFORM_DEVICEROOT_H
 
+#include <cstddef>
 #include <string>
 
 // The folder that every process of one device shares: the screen's name,
@@ -22,7 +23,16 @@ std::string ownFolder(const std::string &name, const std::string &systemFolder);
 // Writes a whole file through a temporary file and a rename, so that a
 // reader never sees half of it.
 bool writeFileAtomically(const std::string &path, const std::string &data);
-bool readFile(const std::string &path, std::string &data);
+
+// A device value (a number, a window id, a sysfs attribute) fits in a page,
+// which is all a sysfs attribute can hold.
+const size_t kValueLimit = 4096;
+
+// Reads a regular file whole. Anything else fails at once, without waiting
+// on it: a FIFO or a device, a link as the last step (the layer writes its
+// files by rename, and sysfs and procfs keep their links in folders), and a
+// file longer than the limit, of which no more than the limit is read.
+bool readFile(const std::string &path, std::string &data, size_t limit = kValueLimit);
 
 // Creates a folder and its parents.
 bool makePath(const std::string &path);

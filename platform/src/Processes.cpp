@@ -18,6 +18,11 @@
 
 namespace {
 
+// The kernel holds a program's arguments and environment together to 6 MiB.
+const size_t kEnvironmentLimit = 8 << 20;
+// A status lists, among others, CPU and memory-node masks that grow with the machine.
+const size_t kStatusLimit = 64 << 10;
+
 struct ProcessInfo {
     DWORD id;
     DWORD parent;
@@ -43,7 +48,7 @@ std::string ownDeviceRoot()
 std::string deviceRootOf(const std::string &pid)
 {
     std::string environment;
-    if (!DeviceRoot::readFile("/proc/" + pid + "/environ", environment))
+    if (!DeviceRoot::readFile("/proc/" + pid + "/environ", environment, kEnvironmentLimit))
         return std::string();
     const std::string key = "KELVANE_DEVICE_ROOT=";
     size_t at = 0;
@@ -75,7 +80,7 @@ bool readProcess(const std::string &pid, ProcessInfo &info)
     info.parent = DWORD(std::strtoul(stat.c_str() + close + 4, &rest, 10));
     std::string status;
     info.threads = 1;
-    if (DeviceRoot::readFile("/proc/" + pid + "/status", status)) {
+    if (DeviceRoot::readFile("/proc/" + pid + "/status", status, kStatusLimit)) {
         const size_t at = status.find("Threads:");
         if (at != std::string::npos)
             info.threads = DWORD(std::strtoul(status.c_str() + at + 8, nullptr, 10));

@@ -4,11 +4,9 @@
 #include "KernelObjects.h"
 #include "WideText.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,21 +79,22 @@ bool readFully(int fd, void *buffer, size_t count)
 }
 
 // Answers a query from an open value file. The data is read only when the
-// caller's buffer takes all of it: a huge value costs no more than its size.
+// caller's buffer takes all of it.
 LONG queryValueFile(int fd, DWORD *type, BYTE *data, DWORD *size)
 {
     struct stat info;
     DWORD storedType = REG_NONE;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < off_t(sizeof(DWORD))
+        || info.st_size - off_t(sizeof(DWORD)) > off_t(Registry::kValueLimit)
         || !readFully(fd, &storedType, sizeof storedType))
         return ERROR_FILE_NOT_FOUND;
     if (type)
         *type = storedType;
     if (!size)
         return ERROR_SUCCESS;
-    const uint64_t stored = uint64_t(info.st_size) - sizeof(DWORD);
+    const DWORD stored = DWORD(info.st_size - off_t(sizeof(DWORD)));
     const DWORD capacity = *size;
-    *size = DWORD(std::min<uint64_t>(stored, std::numeric_limits<DWORD>::max()));
+    *size = stored;
     if (!data)
         return ERROR_SUCCESS;
     if (capacity < stored)
@@ -138,7 +137,7 @@ std::string valueFileName(LPCWSTR valueName)
 bool readValue(const std::string &path, DWORD &type, std::string &data)
 {
     std::string contents;
-    if (!DeviceRoot::readFile(path, contents) || contents.size() < sizeof(DWORD))
+    if (!DeviceRoot::readFile(path, contents, sizeof(DWORD) + kValueLimit) || contents.size() < sizeof(DWORD))
         return false;
     std::memcpy(&type, contents.data(), sizeof(DWORD));
     data = contents.substr(sizeof(DWORD));
@@ -165,7 +164,9 @@ extern "C" LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, DWORD *, DWORD *ty
     if (data && !size)
         return ERROR_INVALID_PARAMETER;
     // Values are replaced by a rename: the open file stays whole and unchanged.
-    const int fd = open((folder + "/" + Registry::valueFileName(valueName)).c_str(), O_RDONLY | O_CLOEXEC);
+    // Nothing else is a value; the open must not wait on a FIFO.
+    const int fd = open((folder + "/" + Registry::valueFileName(valueName)).c_str(),
+                        O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return ERROR_FILE_NOT_FOUND;
     const LONG result = queryValueFile(fd, type, data, size);
@@ -178,7 +179,7 @@ extern "C" LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, c
     const std::string folder = folderOf(key);
     if (folder.empty())
         return ERROR_INVALID_HANDLE;
-    if (!data && size)
+    if ((!data && size) || size > Registry::kValueLimit)
         return ERROR_INVALID_PARAMETER;
     if (!DeviceRoot::makePath(folder))
         return ERROR_INVALID_PARAMETER;

@@ -5,7 +5,9 @@
 #include <QtTest>
 
 #include <dlfcn.h>
+#include <memory>
 
+#include "HostileFiles.h"
 #include "RenderEngineTestAccess.h"
 #include "ScriptEval.h"
 #include "SensorFolders.h"
@@ -130,6 +132,27 @@ private slots:
         QVERIFY(enable(true));
         tilt(x, y, z);
         QCOMPARE(this->orientation(), orientation);
+    }
+
+    // A script's reading never waits on the accelerometer's files: what is
+    // no small regular file reads as no acceleration at all.
+    void accelerometerFileThatIsNoValue_data() { addHostileFileRows(); }
+    void accelerometerFileThatIsNoValue()
+    {
+        QFETCH(QString, kind);
+        engine->setSensorsEnabled(true);
+        QVERIFY(enable(true));
+        QCOMPARE(orientation(), 0);
+        const QString file = deviceRootFile("iio/iio:device0/in_accel_x_raw");
+        std::unique_ptr<GuardedFifo> fifo;
+        QVERIFY(placeHostileFile(kind, file, fifo));
+        const qint64 readBefore = bytesReadByThisProcess();
+        QCOMPARE(orientation(), 5);
+        QVERIFY(bytesReadByThisProcess() - readBefore < 64 * 1024);
+        QVERIFY(!fifo || !fifo->readerWasCaught());
+        QVERIFY(QFile::remove(file));
+        tilt(0, 1000, 0);
+        QCOMPARE(orientation(), 2);
     }
 
     void scriptFillsANativeVector()

@@ -1,6 +1,6 @@
 #include <NativeEvent.h>
 #include <RenderEngine.h>
-#include <WinReg.h>
+#include <WinUser.h>
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -16,23 +16,7 @@ namespace {
 
 int runShell(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(DEVICE_SHELL), arguments);
-    return process.waitForFinished(10000) ? process.exitCode() : -1;
-}
-
-// The sensor service's value, -1 while it has written none.
-int serviceValue()
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\HTC\\HTCSensor\\GSensor", 0, 0, &key) != ERROR_SUCCESS)
-        return -1;
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    const LONG result =
-        RegQueryValueExW(key, u"EventChanged", nullptr, nullptr, reinterpret_cast<BYTE *>(&value), &size);
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS ? int(value) : -1;
+    return runToEnd(QStringLiteral(DEVICE_SHELL), arguments);
 }
 
 } // namespace
@@ -59,7 +43,7 @@ private slots:
         makeAccelerometer(1000, 0, 0);
         QVERIFY(shell.start(QStringLiteral(DEVICE_SHELL)));
         QVERIFY(shell.waitForLine("").startsWith("screen "));
-        QCOMPARE(serviceValue(), 0); // its first reading
+        QTRY_COMPARE(serviceValue(), 0); // its first reading
     }
     void cleanupTestCase()
     {
@@ -123,6 +107,29 @@ private slots:
         QCOMPARE(eval("getOrientation()").toInt32(), 2);
         tilt(0, 0, -1000);
         QTRY_COMPARE(eval("calls[calls.length - 1]").toInt32(), 5);
+    }
+
+    // The sensor window takes message 1025 for a change only with lParam 1,
+    // and answers 0 whatever the lParam.
+    void changeMessageNeedsItsTag_data()
+    {
+        QTest::addColumn<qlonglong>("lParam");
+        QTest::newRow("0") << 0LL;
+        QTest::newRow("2") << 2LL;
+        QTest::newRow("-1") << -1LL;
+        QTest::newRow("0x101") << 0x101LL;
+    }
+    void changeMessageNeedsItsTag()
+    {
+        QFETCH(qlonglong, lParam);
+        eval("registerOrientationEventHandler(o, function(v) { calls.push(v); })");
+        const HWND window = FindWindowW(u"KL_SENSOR_WND", nullptr);
+        QVERIFY(window);
+        QCOMPARE(SendMessageW(window, WM_USER + 1, 0x13, LPARAM(lParam)), LRESULT(0));
+        QTest::qWait(100);
+        QCOMPARE(eval("calls.length").toInt32(), 0);
+        QCOMPARE(SendMessageW(window, WM_USER + 1, 0x13, 1), LRESULT(0));
+        QTRY_COMPARE(eval("calls.join()").toString(), QStringLiteral("3"));
     }
 
     // Runs last: the service goes while a sensor listens to it.

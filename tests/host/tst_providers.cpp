@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <thread>
+
 class tst_Providers : public QObject
 {
     Q_OBJECT
@@ -202,6 +204,26 @@ private slots:
         f.eval(call);
         app->clearCommands();
         QCOMPARE(f.log().filter("Invoke"), QStringList({expected}));
+    }
+
+    // A provider may switch the command thread on and off from any thread;
+    // the next script call follows. The switch is all that passes between
+    // the threads before the join. A std::thread, since QThread::create
+    // runs its function inside pthread_once, where ThreadSanitizer sees
+    // nothing.
+    void threadingSwitchedFromAnotherThread()
+    {
+        HostFixture f;
+        Application *app = f.startWithNet();
+        app->resizeApp(QSize(480, 640));
+        for (const bool threaded : {false, true}) {
+            std::thread setter([app, threaded] { app->setThreadedCommands(threaded); });
+            QTRY_COMPARE(app->getThreadedCommands(), threaded);
+            f.eval(threaded ? "net.put('on')" : "net.put('off')");
+            setter.join();
+        }
+        app->clearCommands();
+        QCOMPARE(f.log().filter("Invoke"), QStringList({"net1 Invoke 1 gui off", "net1 Invoke 1 worker on"}));
     }
 
     void widgetObjectArgumentsAreTheirObjects()

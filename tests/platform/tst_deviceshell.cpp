@@ -18,13 +18,7 @@ QString shellProgram()
 
 int runShell(const QStringList &arguments, QByteArray *output = nullptr)
 {
-    QProcess process;
-    process.start(shellProgram(), arguments);
-    if (!process.waitForFinished(10000))
-        return -1;
-    if (output)
-        *output = process.readAllStandardOutput().trimmed();
-    return process.exitCode();
+    return runToEnd(shellProgram(), arguments, output);
 }
 
 RECT rectOf(HWND window)

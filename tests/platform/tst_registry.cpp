@@ -8,6 +8,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
+
+#include "HostileFiles.h"
 
 namespace {
 
@@ -55,17 +58,38 @@ QByteArray dwordBytes(DWORD value)
     return QByteArray(reinterpret_cast<const char *>(&value), sizeof value);
 }
 
-// What the kernel counts as read by this process, from any file.
-qint64 bytesReadByThisProcess()
+// The file of a value under HKEY_LOCAL_MACHINE.
+QString valueFile(const QString &key, const QString &value)
 {
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : io.readAll().split('\n')) {
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
+    return QString::fromLocal8Bit(qgetenv("KELVANE_DEVICE_ROOT")) + "/registry/HKEY_LOCAL_MACHINE/" + key + "/="
+        + value;
+}
+
+HKEY createKey(LPCWSTR subKey)
+{
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    return key;
+}
+
+// Puts a file of that kind, which is no value, where a value's file goes.
+bool placeNoValue(const QString &kind, const QString &path, std::unique_ptr<GuardedFifo> &fifo)
+{
+    if (kind == "link") {
+        const QString made = path + ".link";
+        QFile::remove(made);
+        return QFile::copy(path, path + ".target") && QFile::link(path + ".target", made) && renameInto(made, path);
     }
-    return -1;
+    if (kind == "past the limit")
+        return placeHugeFile(path, qint64(sizeof(DWORD)) + 64 * 1024 + 1);
+    return placeHostileFile(kind, path, fifo);
+}
+
+void addNoValueRows()
+{
+    addHostileFileRows();
+    QTest::newRow("a link to a value's file") << "link";
+    QTest::newRow("one byte past 64 KiB") << "past the limit";
 }
 
 bool runHelper(const QStringList &arguments)
@@ -148,22 +172,17 @@ private slots:
         QCOMPARE(RegQueryValueExW(HKEY(nullptr), u"Text", nullptr, nullptr, nullptr, &size), LONG(ERROR_INVALID_HANDLE));
     }
 
-    // A value far longer than the caller's buffer is refused with its size
-    // and never read: the query reads the type, not the data.
+    // A value longer than the caller's buffer is refused with its size and
+    // never read: the query reads the type, not the data. The largest value
+    // the registry keeps is 64 KiB.
     void longValueIsReadNoFurtherThanTheBuffer()
     {
-        HKEY key = nullptr;
-        QCOMPARE(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Long", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                 nullptr),
+        HKEY key = createKey(u"Software\\Long");
+        QVERIFY(key);
+        const QByteArray longest(64 * 1024, 'p');
+        QCOMPARE(RegSetValueExW(key, u"AppPath", 0, REG_BINARY, reinterpret_cast<const BYTE *>(longest.constData()),
+                                DWORD(longest.size())),
                  LONG(ERROR_SUCCESS));
-        const char16_t start[] = u"\\Program Files";
-        QCOMPARE(RegSetValueExW(key, u"AppPath", 0, REG_SZ, reinterpret_cast<const BYTE *>(start), sizeof start),
-                 LONG(ERROR_SUCCESS));
-        const qint64 length = 64 * 1024 * 1024;
-        QFile file(QString::fromLocal8Bit(qgetenv("KELVANE_DEVICE_ROOT"))
-                   + "/registry/HKEY_LOCAL_MACHINE/software/long/=apppath");
-        QVERIFY(file.exists());
-        QVERIFY(file.resize(qint64(sizeof(DWORD)) + length));
 
         const qint64 readBefore = bytesReadByThisProcess();
         BYTE buffer[520];
@@ -171,14 +190,83 @@ private slots:
         DWORD size = sizeof buffer;
         DWORD type = REG_NONE;
         QCOMPARE(RegQueryValueExW(key, u"AppPath", nullptr, &type, buffer, &size), LONG(ERROR_MORE_DATA));
-        QCOMPARE(size, DWORD(length));
-        QCOMPARE(type, DWORD(REG_SZ));
+        QCOMPARE(size, DWORD(longest.size()));
+        QCOMPARE(type, DWORD(REG_BINARY));
         QCOMPARE(buffer[0], BYTE(0x5a));
         size = 0;
         QCOMPARE(RegQueryValueExW(key, u"AppPath", nullptr, nullptr, nullptr, &size), LONG(ERROR_SUCCESS));
-        QCOMPARE(size, DWORD(length));
-        QVERIFY(bytesReadByThisProcess() - readBefore < 64 * 1024);
+        QCOMPARE(size, DWORD(longest.size()));
+        QVERIFY(bytesReadByThisProcess() - readBefore < 4096);
+
+        QByteArray read(longest.size(), 0);
+        size = DWORD(read.size());
+        QCOMPARE(RegQueryValueExW(key, u"AppPath", nullptr, nullptr, reinterpret_cast<BYTE *>(read.data()), &size),
+                 LONG(ERROR_SUCCESS));
+        QCOMPARE(read, longest);
+
+        // One byte more is refused, and the value stays as it was.
+        const QByteArray tooLong(longest.size() + 1, 'q');
+        QCOMPARE(RegSetValueExW(key, u"AppPath", 0, REG_BINARY, reinterpret_cast<const BYTE *>(tooLong.constData()),
+                                DWORD(tooLong.size())),
+                 LONG(ERROR_INVALID_PARAMETER));
+        size = 0;
+        QCOMPARE(RegQueryValueExW(key, u"AppPath", nullptr, nullptr, nullptr, &size), LONG(ERROR_SUCCESS));
+        QCOMPARE(size, DWORD(longest.size()));
         RegCloseKey(key);
+    }
+
+    // A value's file that the registry never writes is no value, and a query
+    // answers at once: it waits on no FIFO and reads nothing of a huge file.
+    void fileThatIsNoValueIsNotFound_data() { addNoValueRows(); }
+    void fileThatIsNoValueIsNotFound()
+    {
+        QFETCH(QString, kind);
+        HKEY key = createKey(u"Software\\Odd");
+        QVERIFY(key);
+        const DWORD stored = 7;
+        QCOMPARE(RegSetValueExW(key, u"Value", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&stored), sizeof stored),
+                 LONG(ERROR_SUCCESS));
+        const QString path = valueFile("software/odd", "value");
+        QFile::remove(path + ".target");
+        std::unique_ptr<GuardedFifo> fifo;
+        QVERIFY(placeNoValue(kind, path, fifo));
+
+        const qint64 readBefore = bytesReadByThisProcess();
+        DWORD value = 0;
+        DWORD size = sizeof value;
+        QCOMPARE(RegQueryValueExW(key, u"Value", nullptr, nullptr, reinterpret_cast<BYTE *>(&value), &size),
+                 LONG(ERROR_FILE_NOT_FOUND));
+        size = 0;
+        QCOMPARE(RegQueryValueExW(key, u"Value", nullptr, nullptr, nullptr, &size), LONG(ERROR_FILE_NOT_FOUND));
+        QVERIFY(bytesReadByThisProcess() - readBefore < 4096);
+        QVERIFY(!fifo || !fifo->readerWasCaught());
+        RegCloseKey(key);
+    }
+
+    // The watcher takes such a file for a change to no value, and goes on to
+    // the next change.
+    void watcherGoesOnPastFileThatIsNoValue_data() { addNoValueRows(); }
+    void watcherGoesOnPastFileThatIsNoValue()
+    {
+        QFETCH(QString, kind);
+        HREGNOTIFY notification = nullptr;
+        QCOMPARE(RegistryNotifyCallback(HKEY_LOCAL_MACHINE, u"Software\\Watched", u"Value", recordChange, 5, nullptr,
+                                        &notification),
+                 S_OK);
+        QVERIFY(runHelper({"reg-set", "HKLM", "Software\\Watched", "Value", "dword", "1"}));
+        QTRY_COMPARE(changeCount(), 1);
+        const QString path = valueFile("software/watched", "value");
+        QFile::remove(path + ".target");
+        std::unique_ptr<GuardedFifo> fifo;
+        QVERIFY(placeNoValue(kind, path, fifo));
+        QTRY_COMPARE(changeCount(), 2);
+        QVERIFY(runHelper({"reg-set", "HKLM", "Software\\Watched", "Value", "dword", "3"}));
+        QTRY_COMPARE(changeCount(), 3);
+        QCOMPARE(RegistryCloseNotification(notification), S_OK);
+        QVERIFY(!fifo || !fifo->readerWasCaught());
+        QMutexLocker locker(&changesLock);
+        QCOMPARE(changes[1].data, QByteArray());
+        QCOMPARE(changes[2].data, dwordBytes(3));
     }
 
     void changeFromAnotherProcessReachesTheCallback()

@@ -5,7 +5,9 @@
 #include <QtTest>
 
 #include <cstring>
+#include <memory>
 
+#include "HostileFiles.h"
 #include "SensorFolders.h"
 
 namespace {
@@ -124,6 +126,33 @@ private slots:
         HTCSensorRecord record;
         QCOMPARE(readOnce(record), DWORD(FALSE));
         QVERIFY(allZero(record));
+    }
+
+    // What is no small regular file fails the reading at once: nothing waits
+    // on a FIFO, and no more than a page is read of an endless or huge file.
+    void fileThatIsNoValueFailsAtOnce_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("raw a FIFO") << "in_accel_y_raw" << "fifo";
+        QTest::newRow("scale a FIFO") << "in_accel_scale" << "fifo";
+        QTest::newRow("raw a link to /dev/zero") << "in_accel_x_raw" << "endless";
+        QTest::newRow("raw of 100 MB") << "in_accel_z_raw" << "huge";
+        QTest::newRow("offset of 100 MB") << "in_accel_offset" << "huge";
+    }
+    void fileThatIsNoValueFailsAtOnce()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        makeAccelerometer(100, 200, 300);
+        std::unique_ptr<GuardedFifo> fifo;
+        QVERIFY(placeHostileFile(kind, deviceRootFile("iio/iio:device0/") + file, fifo));
+        const qint64 readBefore = bytesReadByThisProcess();
+        HTCSensorRecord record;
+        QCOMPARE(readOnce(record), DWORD(FALSE));
+        QVERIFY(allZero(record));
+        QVERIFY(bytesReadByThisProcess() - readBefore < 64 * 1024);
+        QVERIFY(!fifo || !fifo->readerWasCaught());
     }
 
     void readsAnewAndStopsAtClose()

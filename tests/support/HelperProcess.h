@@ -64,4 +64,17 @@ private:
     QList<QByteArray> lines;
 };
 
+// Runs a program to its end: its exit code, or -1 when it does not end in
+// time; its trimmed output when asked.
+inline int runToEnd(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000))
+        return -1;
+    if (output)
+        *output = process.readAllStandardOutput().trimmed();
+    return process.exitCode();
+}
+
 #endif

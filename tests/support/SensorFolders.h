@@ -1,8 +1,11 @@
 #ifndef KELVANE_SENSORFOLDERS_H
 #define KELVANE_SENSORFOLDERS_H
 
+#include <WinReg.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QSaveFile>
 #include <QtTest>
@@ -15,9 +18,12 @@ inline QString deviceRootFile(const QString &name)
 }
 
 // Writes one sysfs-like file whole, so a reader in another process never
-// sees it half written.
+// sees it half written. A link in its place goes first: the save would
+// replace the link's target, /dev/zero itself for a test run as root.
 inline void writeSysfsFile(const QString &path, const QByteArray &value)
 {
+    if (QFileInfo(path).isSymLink())
+        QVERIFY(QFile::remove(path));
     QSaveFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(value + "\n");
@@ -63,6 +69,20 @@ inline void installSensorLibrary(const QString &library)
     QVERIFY(QDir().mkpath(lib));
     if (!library.isEmpty())
         QVERIFY(QFile::copy(library, lib + "/HTCSensorSDK.dll"));
+}
+
+// The value the sensor service last wrote, -1 while it has written none.
+inline int serviceValue()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\HTC\\HTCSensor\\GSensor", 0, 0, &key) != ERROR_SUCCESS)
+        return -1;
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    const LONG result =
+        RegQueryValueExW(key, u"EventChanged", nullptr, nullptr, reinterpret_cast<BYTE *>(&value), &size);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS ? int(value) : -1;
 }
 
 #endif
