@@ -250,8 +250,13 @@ void RenderEngine::Reparent(KlObject *object, KlObject *newParent)
     object->path = childPath(newParent, object->id);
     FileByPath(object);
 
-    if (QGraphicsItem *item = object->GetItem())
+    if (QGraphicsItem *item = object->GetItem()) {
         item->setParentItem(newParent ? newParent->GetItem() : nullptr);
+        // An item that was under no item and in no scene (its parent had
+        // none) would stay out of sight at the top level.
+        if (!newParent && !item->scene())
+            scene.addItem(item);
+    }
 
     (newParent ? newParent->scriptHandle() : global).setProperty(object->id, object->scriptHandle());
     // An object that became its own root at top level points to itself, as

@@ -1038,6 +1038,11 @@ private slots:
         QVERIFY(!child->GetItem()->parentItem());
         QCOMPARE(child->GetItem()->scene() == &engine->scene, inScene);
         QCOMPARE(engine->scene.items(QPointF(5, 5)).contains(child->GetItem()), inScene);
+
+        // Moved to the top level, it is drawn there like any top-level object.
+        engine->Reparent(child, nullptr);
+        QCOMPARE(child->GetItem()->scene(), &engine->scene);
+        QVERIFY(engine->scene.items(QPointF(5, 5)).contains(child->GetItem()));
     }
 
     void maskGroupAnimation()
