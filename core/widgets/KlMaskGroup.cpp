@@ -64,7 +64,9 @@ void KlMaskGroup::setArea(int x, int y, int w, int h)
 
 void KlMaskGroup::setArea(QRect &r)
 {
-    setArea(r.x(), r.y(), r.width(), r.height());
+    // QRect's own width and height overflow for a rectangle across the int range.
+    setMaskRect(QRectF(r.x(), r.y(), double(qint64(r.right()) - r.left() + 1),
+                       double(qint64(r.bottom()) - r.top() + 1)));
 }
 
 void KlMaskGroup::doMaskTransformation(int destWidth, int destHeight, int fps, int duration)

@@ -4,6 +4,7 @@
 #include <KlAnimationGraphicsItem.h>
 #include <KlGraphicsRoundedRectItem.h>
 #include <KlLayoutGroup.h>
+#include <KlMaskGroup.h>
 #include <KlSpinGroup.h>
 #include <TestClock.h>
 
@@ -168,6 +169,11 @@ private slots:
         script(QStringLiteral("mask.reversed.doMaskTransformation(2147483647, 2147483647, 1000, 4);"));
         tick(child(root, "reversed"), 10);
         draw();
+
+        // A plug-in's rectangle across the whole range.
+        QRect across(QPoint(INT_MIN, INT_MIN), QPoint(INT_MAX, INT_MAX));
+        qobject_cast<KlMaskGroup *>(whole)->setArea(across);
+        QCOMPARE(whole->GetItem()->boundingRect(), QRectF(INT_MIN, INT_MIN, 4294967296.0, 4294967296.0));
     }
 
     void spinGroups_data()
