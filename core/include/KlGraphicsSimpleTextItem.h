@@ -30,14 +30,18 @@ public:
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
 private:
-    QRectF measure(const QString &text) const;
+    QRectF measureLineBox() const;
+    QRectF grownFixedBox() const;
 
     QFont itemFont;
     QPen pen;
-    QRectF bounds;
+    // A box measured from the text is measured when it is first read after a
+    // change of text or font; until then `lineBoxPending` is set.
+    mutable QRectF bounds;
     QString itemText;
     int drawingFlags = 0;
     bool fixedSize = false;
+    mutable bool lineBoxPending = true;
 };
 
 #endif

@@ -3,6 +3,7 @@
 
 #include "KlGraphicEventObjectBase.h"
 #include "KlObject.h"
+#include "KlObjectTransformation.h"
 #include "RenderEngine.h"
 
 #include <QGraphicsItem>
@@ -93,6 +94,23 @@ inline int truncated(qreal value)
 {
     return int(float(value));
 }
+
+// One axis of a drag, so that one routine serves x and y: a point's
+// coordinate along it, a rectangle's near edge (left or top) and far edge
+// (right or bottom), an object's extent and its transformed property.
+struct DragAxis {
+    bool horizontal;
+
+    bool dragged(int flags) const { return horizontal ? draggedAlongX(flags) : draggedAlongY(flags); }
+    qreal &of(QPointF &p) const { return horizontal ? p.rx() : p.ry(); }
+    qreal of(const QPointF &p) const { return horizontal ? p.x() : p.y(); }
+    qreal nearEdge(const QRectF &r) const { return horizontal ? r.x() : r.y(); }
+    qreal farEdge(const QRectF &r) const { return horizontal ? r.right() : r.bottom(); }
+    int extent(KlObject *object) const { return horizontal ? object->width() : object->height(); }
+    int transformed() const { return horizontal ? KlObjectTransformation::X : KlObjectTransformation::Y; }
+};
+
+const DragAxis dragAxes[] = {{true}, {false}};
 
 } // namespace EventObjectHelpers
 

@@ -12,7 +12,10 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsView>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <optional>
 
 // The drag engine: start, moves, bounds, the end without a release and the
 // elastic return.
@@ -61,8 +64,9 @@ bool KlGraphicEventObjectBase::MouseMove(QGraphicsSceneMouseEvent *e)
 
     if (dragState & DragArmed) {
         const QPointF at = e->scenePos();
-        const bool start = (fartherThanStart(pressScenePos.x(), at.x()) && draggedAlongX(dragState))
-                           || (fartherThanStart(pressScenePos.y(), at.y()) && draggedAlongY(dragState));
+        const bool start = std::any_of(std::begin(dragAxes), std::end(dragAxes), [&](const DragAxis &axis) {
+            return axis.dragged(dragState) && fartherThanStart(axis.of(pressScenePos), axis.of(at));
+        });
         if (!start)
             return true;
         KlObject *source = dragSource;
@@ -109,26 +113,23 @@ bool KlGraphicEventObjectBase::dragMove(QGraphicsSceneMouseEvent *e)
         else
             BoundPoint(p, mode & KlObject::KeepIn, dragState);
     } else {
-        const QRectF &bounds = object->dragBounds;
-        if (p.x() < 0)
-            p.setX(0);
-        if (p.x() > bounds.right())
-            p.setX(bounds.right());
-        if (p.y() < 0)
-            p.setY(0);
-        if (p.y() > bounds.bottom())
-            p.setY(bounds.bottom());
+        for (const DragAxis &axis : dragAxes) {
+            qreal &v = axis.of(p);
+            if (v < 0)
+                v = 0;
+            if (v > axis.farEdge(object->dragBounds))
+                v = axis.farEdge(object->dragBounds);
+        }
     }
 
-    int x;
-    int y;
-    if (onObject) {
-        x = truncated(p.x());
-        y = truncated(p.y());
-    } else {
-        x = truncated(float(startItemPos.x()) + float(p.x()) - float(pressScenePos.x()));
-        y = truncated(float(startItemPos.y()) + float(p.y()) - float(pressScenePos.y()));
-    }
+    // An object position as it is; a pointer keeps the object's offset to it.
+    const auto newCoordinate = [&](const DragAxis &axis) {
+        if (onObject)
+            return truncated(axis.of(p));
+        return truncated(float(axis.of(startItemPos)) + float(axis.of(p)) - float(axis.of(pressScenePos)));
+    };
+    const int x = newCoordinate(dragAxes[0]);
+    const int y = newCoordinate(dragAxes[1]);
 
     const QRectF before = sceneArea().boundingRect();
     if (dragState & KlObject::All)
@@ -233,10 +234,11 @@ bool KlGraphicEventObjectBase::BeginDrag(KlObject *source, QPointF scenePos, boo
 
     if (KlObjectTransformation *running = object->transformation) {
         const int affected = running->getAffected();
-        const int axes = object->dragFlags;
-        if (((axes & KlObject::X) && (affected & KlObjectTransformation::X))
-            || ((axes & KlObject::Y) && (affected & KlObjectTransformation::Y))
-            || ((axes & KlObject::All) && (affected & (KlObjectTransformation::X | KlObjectTransformation::Y))))
+        const bool movesADraggedAxis =
+            std::any_of(std::begin(dragAxes), std::end(dragAxes), [&](const DragAxis &axis) {
+                return axis.dragged(object->dragFlags) && (affected & axis.transformed());
+            });
+        if (movesADraggedAxis)
             object->stopTransformation(KlObjectTransformation::AffectedProperties(KlObjectTransformation::X
                                                                                   | KlObjectTransformation::Y));
     }
@@ -295,23 +297,17 @@ void KlGraphicEventObjectBase::BoundPoint(QPointF &p, bool keepIn, int axes)
 {
     if (!owner)
         return;
-    const QRectF &bounds = owner->dragBounds;
-    const qreal l = bounds.x();
-    const qreal t = bounds.y();
-    const qreal r = bounds.right();
-    const qreal b = bounds.bottom();
-    // Not keeping in reverses the limits: the coordinate ends pinned to r (or b).
-    if (draggedAlongX(axes)) {
-        if (keepIn ? p.x() < l : p.x() > l)
-            p.setX(l);
-        if (keepIn ? p.x() > r : p.x() < r)
-            p.setX(r);
-    }
-    if (draggedAlongY(axes)) {
-        if (keepIn ? p.y() < t : p.y() > t)
-            p.setY(t);
-        if (keepIn ? p.y() > b : p.y() < b)
-            p.setY(b);
+    for (const DragAxis &axis : dragAxes) {
+        if (!axis.dragged(axes))
+            continue;
+        qreal &v = axis.of(p);
+        const qreal nearEdge = axis.nearEdge(owner->dragBounds);
+        const qreal farEdge = axis.farEdge(owner->dragBounds);
+        // Not keeping in reverses the limits: the coordinate ends pinned to the far edge.
+        if (keepIn ? v < nearEdge : v > nearEdge)
+            v = nearEdge;
+        if (keepIn ? v > farEdge : v < farEdge)
+            v = farEdge;
     }
 }
 
@@ -335,23 +331,39 @@ float boundedCoordinate(float p, float near, float far, float size, float e, boo
     return p;
 }
 
+// Where the elastic return takes an object on one axis: p is its position,
+// size its extent; none when it lies within the bounds there.
+std::optional<float> returnTarget(int mode, float p, float size, float nearEdge, float farEdge)
+{
+    std::optional<float> target;
+    const auto aim = [&target](bool test, float value) {
+        if (test)
+            target = value;
+    };
+    if (mode & KlObject::KeepIn) {
+        aim(p < nearEdge, nearEdge);
+        aim(p + size > farEdge, farEdge - size);
+    } else if (mode & KlObject::KeepOut) {
+        aim(p > nearEdge, nearEdge);
+        aim(p + size < nearEdge + farEdge, (nearEdge + farEdge) - size);
+    }
+    return target;
+}
+
 } // namespace
 
 void KlGraphicEventObjectBase::BoundObjectPos(QPointF &p, bool keepIn, int axes)
 {
     if (!owner)
         return;
-    const QRectF &bounds = owner->dragBounds;
     const float e = float(owner->elasticThreshold);
-    const float l = float(bounds.x());
-    const float t = float(bounds.y());
-    if (draggedAlongX(axes)) {
-        const float far = l + float(bounds.right());
-        p.setX(boundedCoordinate(float(p.x()), l, far, float(owner->width()), e, keepIn));
-    }
-    if (draggedAlongY(axes)) {
-        const float far = t + float(bounds.bottom());
-        p.setY(boundedCoordinate(float(p.y()), t, far, float(owner->height()), e, keepIn));
+    for (const DragAxis &axis : dragAxes) {
+        if (!axis.dragged(axes))
+            continue;
+        const float near = float(axis.nearEdge(owner->dragBounds));
+        const float far = near + float(axis.farEdge(owner->dragBounds));
+        qreal &v = axis.of(p);
+        v = boundedCoordinate(float(v), near, far, float(axis.extent(owner)), e, keepIn);
     }
 }
 
@@ -369,52 +381,21 @@ bool KlGraphicEventObjectBase::SnapBackAxes(int axes)
     if (!(mode & KlObject::ApplyToObject) || !(mode & KlObject::Elastic))
         return false;
 
-    const float px = float(item->pos().x());
-    const float py = float(item->pos().y());
-    const float w = float(object->width());
-    const float h = float(object->height());
-    const QRectF &bounds = object->dragBounds;
-    const float l = float(bounds.x());
-    const float t = float(bounds.y());
-    const float r = float(bounds.right());
-    const float b = float(bounds.bottom());
-
-    bool outX = false;
-    bool outY = false;
-    float targetX = 0;
-    float targetY = 0;
-    const auto aim = [](bool &out, float &target, bool test, float value) {
-        if (test) {
-            out = true;
-            target = value;
-        }
-    };
-    if (mode & KlObject::KeepIn) {
-        if (draggedAlongX(axes)) {
-            aim(outX, targetX, px < l, l);
-            aim(outX, targetX, px + w > r, r - w);
-        }
-        if (draggedAlongY(axes)) {
-            aim(outY, targetY, py < t, t);
-            aim(outY, targetY, py + h > b, b - h);
-        }
-    } else if (mode & KlObject::KeepOut) {
-        if (draggedAlongX(axes)) {
-            aim(outX, targetX, px > l, l);
-            aim(outX, targetX, px + w < l + r, (l + r) - w);
-        }
-        if (draggedAlongY(axes)) {
-            aim(outY, targetY, py > t, t);
-            aim(outY, targetY, py + h < t + b, (t + b) - h);
-        }
+    std::optional<float> target[2];
+    for (int i = 0; i < 2; ++i) {
+        const DragAxis &axis = dragAxes[i];
+        if (axis.dragged(axes))
+            target[i] = returnTarget(mode, float(axis.of(item->pos())), float(axis.extent(object)),
+                                     float(axis.nearEdge(object->dragBounds)),
+                                     float(axis.farEdge(object->dragBounds)));
     }
-    if (!outX && !outY)
+    if (!target[0] && !target[1])
         return false;
 
     TransformationParam param;
     param.setTranslate(true);
-    param.setX(outX ? truncated(targetX) : object->x());
-    param.setY(outY ? truncated(targetY) : object->y());
+    param.setX(target[0] ? truncated(*target[0]) : object->x());
+    param.setY(target[1] ? truncated(*target[1]) : object->y());
     object->createTransformation(&param, 500, 20, QStringLiteral("EaseOutCurve"), true);
     object->playTransformation();
     releaseMouseGrab(item);

@@ -80,9 +80,10 @@ void KlGraphicEventObjectBase::fling()
     KlObject *object = owner;
     // Unsigned, so the difference holds across the wrap of the tick counter.
     const double elapsed = double(uint32_t(GetTickCount() - dragStartTicks));
-    const bool alongX = dragState & KlObject::X;
-    const qreal current = alongX ? item->x() : item->y();
-    const qreal start = alongX ? startItemPos.x() : startItemPos.y();
+    // Only a drag along x flings along x; one along both axes flings along y.
+    const DragAxis &axis = dragAxes[(dragState & KlObject::X) ? 0 : 1];
+    const qreal current = axis.of(item->pos());
+    const qreal start = axis.of(startItemPos);
     const int distance = truncated(std::fabs(current - start));
     if (distance == 0 || elapsed >= kFlingTimeLimit)
         return;
@@ -98,21 +99,15 @@ void KlGraphicEventObjectBase::fling()
     if (mode == KlObject::NoBoundingRect) {
         ignoreEndValue = true;
     } else if (mode & KlObject::KeepOut) {
-        if (growing)
-            endValue = alongX ? bounds.x() : bounds.y();
-        else
-            endValue = alongX ? bounds.x() + bounds.right() - object->width()
-                              : bounds.y() + bounds.bottom() - object->height();
+        endValue = growing ? axis.nearEdge(bounds)
+                           : axis.nearEdge(bounds) + axis.farEdge(bounds) - axis.extent(object);
     } else if (mode & KlObject::KeepIn) {
-        if (growing)
-            endValue = alongX ? bounds.right() : bounds.bottom();
-        else
-            endValue = alongX ? bounds.x() : bounds.y();
+        endValue = growing ? axis.farEdge(bounds) : axis.nearEdge(bounds);
     }
     // Elastic or view-area bounds alone make no fling; whatever
     // transformation the object has plays instead.
     if (mode == KlObject::NoBoundingRect || (mode & (KlObject::KeepIn | KlObject::KeepOut))) {
-        object->createTransformation(alongX ? QStringLiteral("x") : QStringLiteral("y"), growing, endValue,
+        object->createTransformation(axis.horizontal ? QStringLiteral("x") : QStringLiteral("y"), growing, endValue,
                                      kFlingDeceleration, 0, ignoreEndValue, true, int(velocity), 0);
     }
     object->playTransformation();

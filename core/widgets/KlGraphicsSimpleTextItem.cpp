@@ -12,35 +12,43 @@ KlGraphicsSimpleTextItem::KlGraphicsSimpleTextItem(KlText *owner, const QString 
     : KlGraphicEventItem<QGraphicsItem>(owner, parent)
     , itemText(text)
 {
-    bounds = measure(text);
     if (!parent && scene)
         scene->addItem(this);
 }
 
-// The box the text needs: one line of the font, or, for a fixed box that may
-// spill, what the painter would draw, when that is taller.
-QRectF KlGraphicsSimpleTextItem::measure(const QString &text) const
+// One line of the font, whatever line breaks the text holds.
+QRectF KlGraphicsSimpleTextItem::measureLineBox() const
 {
-    if (!fixedSize) {
-        const QFontMetrics metrics(itemFont);
-        return QRectF(0, 0, metrics.horizontalAdvance(text), metrics.height());
-    }
+    const QFontMetrics metrics(itemFont);
+    bounds = QRectF(0, 0, metrics.horizontalAdvance(itemText), metrics.height());
+    lineBoxPending = false;
+    return bounds;
+}
+
+// A fixed box that may spill grows to what the painter would draw, when
+// that is taller; its growth depends on the box it had, so it is measured at
+// every change of text or font.
+QRectF KlGraphicsSimpleTextItem::grownFixedBox() const
+{
     if (!(drawingFlags & Qt::TextDontClip))
         return bounds;
     QPixmap canvas(1, 1);
     QPainter painter(&canvas);
     painter.setFont(itemFont);
     painter.setPen(pen);
-    const QRectF needed = painter.boundingRect(bounds, drawingFlags, text);
+    const QRectF needed = painter.boundingRect(bounds, drawingFlags, itemText);
     return needed.height() > bounds.height() ? needed : bounds;
 }
 
 void KlGraphicsSimpleTextItem::setText(QString text)
 {
     prepareGeometryChange();
-    bounds = measure(text);
     itemText = text;
-    update(bounds);
+    if (fixedSize)
+        bounds = grownFixedBox();
+    else
+        lineBoxPending = true;
+    update();
 }
 
 QString KlGraphicsSimpleTextItem::text() const
@@ -50,13 +58,20 @@ QString KlGraphicsSimpleTextItem::text() const
 
 void KlGraphicsSimpleTextItem::setFont(QFont font)
 {
-    itemFont = font;
-    const QRectF measured = measure(itemText);
-    if (measured != bounds) {
+    if (fixedSize) {
+        itemFont = font;
+        const QRectF grown = grownFixedBox();
+        if (grown != bounds) {
+            prepareGeometryChange();
+            bounds = grown;
+        }
+    } else if (font != itemFont) {
+        // Announced while the old box can still be read.
         prepareGeometryChange();
-        bounds = measured;
+        itemFont = font;
+        lineBoxPending = true;
     }
-    update(bounds);
+    update();
 }
 
 QFont KlGraphicsSimpleTextItem::font() const
@@ -67,13 +82,13 @@ QFont KlGraphicsSimpleTextItem::font() const
 void KlGraphicsSimpleTextItem::setPen(QPen pen)
 {
     this->pen = pen;
-    update(bounds);
+    update();
 }
 
 void KlGraphicsSimpleTextItem::setFlags(int flags)
 {
     drawingFlags = flags;
-    update(bounds);
+    update();
 }
 
 int KlGraphicsSimpleTextItem::flags() const
@@ -85,22 +100,27 @@ void KlGraphicsSimpleTextItem::setFixedSize(QSizeF size)
 {
     prepareGeometryChange();
     fixedSize = true;
+    lineBoxPending = false;
     bounds = QRectF(QPointF(0, 0), size);
-    update(bounds);
+    update();
 }
 
 int KlGraphicsSimpleTextItem::width() const
 {
-    return int(bounds.width());
+    return int(KlGraphicsSimpleTextItem::boundingRect().width());
 }
 
 int KlGraphicsSimpleTextItem::height() const
 {
-    return int(bounds.height());
+    return int(KlGraphicsSimpleTextItem::boundingRect().height());
 }
 
+// Qt reads the box many times a paint: the test for a pending measure
+// stays cheap.
 QRectF KlGraphicsSimpleTextItem::boundingRect() const
 {
+    if (Q_UNLIKELY(lineBoxPending))
+        return measureLineBox();
     return bounds;
 }
 
@@ -111,6 +131,6 @@ void KlGraphicsSimpleTextItem::paint(QPainter *painter, const QStyleOptionGraphi
     painter->setRenderHint(QPainter::TextAntialiasing);
     painter->setFont(itemFont);
     painter->setPen(pen);
-    painter->drawText(bounds, drawingFlags, itemText);
+    painter->drawText(KlGraphicsSimpleTextItem::boundingRect(), drawingFlags, itemText);
     painter->restore();
 }

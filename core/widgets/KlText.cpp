@@ -136,14 +136,19 @@ void KlText::BeginLoadFromXML(const QXmlAttributes &attributes)
     else
         font.setPointSize(AttributeValues::toInt(size));
 
-    // The text comes after the font, so that it is measured once, in its own font.
-    textItem = new KlGraphicsSimpleTextItem(this, QString(), KindItems::parentItemFor(this), &engine->scene);
+    // Made whole before it joins the scene, so that no announcement of a
+    // change reads its box: the text is measured once, when first needed.
+    textItem = new KlGraphicsSimpleTextItem(this, text, nullptr, nullptr);
     textItem->setPen(QPen(color));
     textItem->setFont(font);
-    textItem->setText(text);
     if (hasRectSize)
         textItem->setFixedSize(QSizeF(rectSize[0], rectSize[1]));
     textItem->setFlags(flags);
+    textItem->setParentItem(KindItems::parentItemFor(this));
+    // A text without a parent item stands in the scene, even under a parent
+    // object that has none.
+    if (!textItem->parentItem())
+        engine->scene.addItem(textItem);
     item = textItem;
 }
 

@@ -2,6 +2,7 @@
 
 #include <KlGroup.h>
 #include <LinearTransformation.h>
+#include <VelocityTransformation.h>
 
 #include <QCursor>
 #include <QGraphicsView>
@@ -197,6 +198,72 @@ private slots:
         release(to);
     }
 
+    // Each bounding operation on one axis, the other, and both, for an
+    // object that is wider than tall within bounds that start away from the
+    // origin, so that no axis can borrow the other's edges or extent.
+    void boundsPerAxis_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("axes");
+        QTest::addColumn<QPointF>("from");
+        QTest::addColumn<QPointF>("to");
+
+        // Bounds (10, 20) to (210, 320); the object is 60 by 30; overshoot 5.
+        const int x = KlObject::X;
+        const int y = KlObject::Y;
+        const int all = KlObject::All;
+        const QString keepIn = QStringLiteral("KeepIn|Elastic|ApplyToObject");
+        const QString keepOut = QStringLiteral("KeepOut|Elastic|ApplyToObject");
+        QTest::newRow("pointer kept in, low, x") << keepIn << "point" << x << QPointF(-5, -5) << QPointF(10, -5);
+        QTest::newRow("pointer kept in, low, y") << keepIn << "point" << y << QPointF(-5, -5) << QPointF(-5, 20);
+        QTest::newRow("pointer kept in, high, all")
+            << keepIn << "point" << all << QPointF(500, 500) << QPointF(210, 320);
+        QTest::newRow("pointer kept out, x") << keepOut << "point" << x << QPointF(100, 100) << QPointF(210, 100);
+        QTest::newRow("pointer kept out, y") << keepOut << "point" << y << QPointF(100, 100) << QPointF(100, 320);
+        QTest::newRow("object kept in, high, x") << keepIn << "object" << x << QPointF(500, 500) << QPointF(165, 500);
+        QTest::newRow("object kept in, high, y") << keepIn << "object" << y << QPointF(500, 500) << QPointF(500, 315);
+        QTest::newRow("object kept in, low, all") << keepIn << "object" << all << QPointF(-100, -100) << QPointF(5, 15);
+        QTest::newRow("object kept out, x") << keepOut << "object" << x << QPointF(100, 100) << QPointF(155, 100);
+        QTest::newRow("object kept out, y") << keepOut << "object" << y << QPointF(100, 100) << QPointF(100, 305);
+        QTest::newRow("return inside, x") << keepIn << "return" << x << QPointF(300, 400) << QPointF(150, 400);
+        QTest::newRow("return inside, y") << keepIn << "return" << y << QPointF(300, 400) << QPointF(300, 290);
+        QTest::newRow("return inside, low, all") << keepIn << "return" << all << QPointF(0, 0) << QPointF(10, 20);
+        QTest::newRow("return over, x") << keepOut << "return" << x << QPointF(100, 100) << QPointF(160, 100);
+        QTest::newRow("return over, y") << keepOut << "return" << y << QPointF(100, 100) << QPointF(100, 310);
+        QTest::newRow("return inside, only y out, all")
+            << keepIn << "return" << all << QPointF(50, 400) << QPointF(50, 290);
+    }
+    void boundsPerAxis()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, operation);
+        QFETCH(int, axes);
+        QFETCH(QPointF, from);
+        QFETCH(QPointF, to);
+
+        load("w", padFile(QStringLiteral("Size=\"60;30\" DragBoundingMode=\"%1\" DragBounds=\"10;20;210;320\" "
+                                         "ElasticDragThreshold=\"5\"")
+                              .arg(mode)));
+        KlObject *pad = find("w.pad");
+        KlGraphicEventObjectBase *handler = events(pad);
+        const bool keepIn = mode.startsWith(QLatin1String("KeepIn"));
+        QPointF p = from;
+        if (operation == QLatin1String("point")) {
+            handler->BoundPoint(p, keepIn, axes);
+        } else if (operation == QLatin1String("object")) {
+            handler->BoundObjectPos(p, keepIn, axes);
+        } else {
+            pad->setPos(int(from.x()), int(from.y()));
+            QVERIFY(handler->SnapBackAxes(axes));
+            auto *spring = qobject_cast<LinearTransformation *>(pad->transform());
+            QVERIFY(spring);
+            spring->timeLine->setCurrentTime(500);
+            p = pad->GetItem()->pos();
+        }
+        QCOMPARE(p, to);
+    }
+
     void elasticReturnTellsNoOne()
     {
         load("w", padFile("DragBounds=\"0;0;200;200\" ElasticDragThreshold=\"20\"", kDragLog));
@@ -321,6 +388,37 @@ private slots:
         QCOMPARE(pad->GetItem()->pos(), QPointF(120, 100));
         QCOMPARE(pad->angle(), param.contains("rotate") ? 45.0 : 0.0);
         release(QPointF(130, 110));
+    }
+
+    // A drag stops a movement only on an axis that it drags.
+    void dragStartStopsMovesAlongItsAxes_data()
+    {
+        QTest::addColumn<QString>("dragType");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("x drag, moving along y") << "X" << "y" << false;
+        QTest::newRow("x drag, moving along x") << "X" << "x" << true;
+        QTest::newRow("y drag, moving along x") << "Y" << "x" << false;
+        QTest::newRow("y drag, moving along y") << "Y" << "y" << true;
+        QTest::newRow("drag along both, moving along y") << "All" << "y" << true;
+    }
+    void dragStartStopsMovesAlongItsAxes()
+    {
+        QFETCH(QString, dragType);
+        QFETCH(QString, property);
+        QFETCH(bool, stops);
+        load("w", padFile(QStringLiteral("DragType=\"%1\"").arg(dragType)));
+        KlObject *pad = find("w.pad");
+        script(QStringLiteral("w.pad.createTransformationEx('%1', true, 1e9, 0, 0, 0, 0, true, false, 1);"
+                              "w.pad.playTransformation();")
+                   .arg(property));
+        auto *moving = qobject_cast<VelocityTransformation *>(pad->transform());
+        QVERIFY(moving);
+        QVERIFY(moving->timerId != -1);
+        drag(QPointF(110, 110), {QPointF(130, 130)});
+        QCOMPARE(events(pad)->dragState & KlGraphicEventObjectBase::DragArmed, 0);
+        QCOMPARE(moving->timerId == -1, stops);
+        release(QPointF(130, 130));
     }
 
     void snapBackNeedsApplyToObject()
