@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>
@@ -151,8 +152,10 @@ struct Pictures {
             return false;
         QCoreApplication::processEvents();
 
-        // Plain items, the same scene built directly.
+        // Plain items, the same scene built directly, in the texts' font.
         const QPixmap pixmap = QPixmap::fromImage(picture);
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(8);
         for (int g = 0; g < kGroups; ++g) {
             auto *group = new QGraphicsRectItem(0, 0, 32, 32);
             group->setPen(Qt::NoPen);
@@ -160,6 +163,8 @@ struct Pictures {
             scene.addItem(group);
             new QGraphicsPixmapItem(pixmap, group);
             auto *text = new QGraphicsSimpleTextItem(QStringLiteral("W%1").arg(g), group);
+            text->setFont(font);
+            text->setBrush(QColor(0x20, 0x20, 0x20));
             text->setPos(0, 20);
         }
         plain = new QGraphicsRectItem(0, 0, 100, 100);
@@ -168,8 +173,14 @@ struct Pictures {
         plain->setZValue(10);
         scene.addItem(plain);
         for (int c = 0; c < kChildren; ++c) {
-            QGraphicsItem *child = c % 2 ? static_cast<QGraphicsItem *>(new QGraphicsPixmapItem(pixmap, plain))
-                                         : new QGraphicsSimpleTextItem(QStringLiteral("c%1").arg(c), plain);
+            QGraphicsItem *child = nullptr;
+            if (c % 2) {
+                child = new QGraphicsPixmapItem(pixmap, plain);
+            } else {
+                auto *text = new QGraphicsSimpleTextItem(QStringLiteral("c%1").arg(c), plain);
+                text->setFont(font);
+                child = text;
+            }
             child->setPos((c % 5) * 20, (c / 5) * 20);
         }
         plainView.setFrameShape(QFrame::NoFrame);
