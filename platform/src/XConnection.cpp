@@ -37,6 +37,7 @@ void internAtoms(xcb_connection_t *x)
 struct Connection {
     xcb_connection_t *connection = nullptr;
     xcb_screen_t *screen = nullptr;
+    bool lost = false; // the server went away
 };
 
 Connection *openConnection()
@@ -84,7 +85,10 @@ Connection &ownConnection()
         threadConnection = openConnection();
         pthread_setspecific(closedAtThreadEnd(), threadConnection);
     }
-    return *threadConnection;
+    Connection &own = *threadConnection;
+    if (own.connection && !own.lost && xcb_connection_has_error(own.connection))
+        own.lost = true;
+    return own;
 }
 
 // The last size decoded for each window: X reports a pure move with the
@@ -137,12 +141,18 @@ xcb_connection_t *connectToDisplay()
 
 xcb_connection_t *connection()
 {
-    return ownConnection().connection;
+    const Connection &own = ownConnection();
+    return own.lost ? nullptr : own.connection;
+}
+
+bool lost()
+{
+    return ownConnection().lost;
 }
 
 xcb_screen_t *screen()
 {
-    return ownConnection().screen;
+    return connection() ? ownConnection().screen : nullptr;
 }
 
 int descriptor()

@@ -20,10 +20,12 @@ using Reply = std::unique_ptr<T, decltype(&std::free)>;
 // A new connection to the display, which the caller ends; null without one.
 xcb_connection_t *connectToDisplay();
 
-// The connection, null without a display.
+// The connection, null without a display and once the server went away.
 xcb_connection_t *connection();
+// Whether the thread had a connection and the server went away.
+bool lost();
 xcb_screen_t *screen();
-// The connection's descriptor, -1 without a display.
+// The connection's descriptor, -1 without a connection.
 int descriptor();
 // Reads the pending X events and hands those of the layer's windows to
 // their loops.
