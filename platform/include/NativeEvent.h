@@ -14,8 +14,11 @@ extern "C" {
 // remembered per window, so hand each event over once.
 KELVANE_PLATFORM_EXPORT BOOL XcbEventToMsg(const void *xcbEvent, MSG *message);
 
-// The descriptor of the layer's X connection, -1 without a display; a Qt
-// process watches it and calls DispatchPending when it becomes readable.
+// The descriptor of the calling thread's X connection, -1 without a display
+// and once the X server went away. Each thread has a connection of its own,
+// on which the events of the windows it created arrive; a Qt process
+// watches its GUI thread's and calls DispatchPending when it becomes
+// readable.
 KELVANE_PLATFORM_EXPORT int PlatformConnectionDescriptor();
 // Runs the procedures of the layer's windows for every message waiting on
 // the calling thread; returns how many ran.

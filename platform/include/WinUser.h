@@ -192,6 +192,8 @@ KELVANE_PLATFORM_EXPORT BOOL PostMessageFromW(HWND sender, HWND window, UINT mes
 // The sender of the message whose procedure runs on this thread, 0 when none.
 KELVANE_PLATFORM_EXPORT HWND GetMessageSender();
 KELVANE_PLATFORM_EXPORT LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Once the thread's connection to the X server is lost, GetMessageW gives
+// WM_QUIT with wParam 1 instead of waiting.
 KELVANE_PLATFORM_EXPORT BOOL GetMessageW(LPMSG message, HWND window, UINT first, UINT last);
 KELVANE_PLATFORM_EXPORT BOOL PeekMessageW(LPMSG message, HWND window, UINT first, UINT last, UINT remove);
 KELVANE_PLATFORM_EXPORT BOOL TranslateMessage(const MSG *message);

@@ -279,11 +279,14 @@ int run(int width, int height, const std::string &appPath, const std::string &to
     MSG message;
     while (GetMessageW(&message, 0, 0, 0))
         DispatchMessageW(&message);
+    // The loop also ends, with 1, when the X server went away.
+    if (message.wParam)
+        std::fprintf(stderr, "kelvane-device: lost the X display\n");
     for (TODAYLISTITEM &item : shell.items)
         DestroyWindow(item.hwndCustom);
     CloseHandle(ready);
     SensorService::stop();
-    return 0;
+    return int(message.wParam);
 }
 
 int usage()

@@ -1,6 +1,7 @@
 #include "BoxJournal.h"
 #include "WideText.h"
 #include "WinUser.h"
+#include "XConnection.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -75,20 +76,6 @@ struct CloseRequest {
     xcb_atom_t deleteWindow;
 };
 
-// A connection of the box's own; null without a display.
-xcb_connection_t *connectForBox()
-{
-    const char *display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        return nullptr;
-    xcb_connection_t *x = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(x)) {
-        xcb_disconnect(x);
-        return nullptr;
-    }
-    return x;
-}
-
 // The box in the middle of the screen, titled with the caption, not yet mapped.
 xcb_window_t createBox(xcb_connection_t *x, xcb_screen_t *screen, const BoxGeometry &geometry,
                        const std::u16string &caption, const CloseRequest &close)
@@ -160,7 +147,8 @@ bool answersBox(const xcb_generic_event_t *event, const BoxGeometry &geometry, c
 
 bool showXBox(const std::u16string &caption, const std::u16string &text)
 {
-    xcb_connection_t *x = connectForBox();
+    // A connection of the box's own.
+    xcb_connection_t *x = XConnection::connectToDisplay();
     if (!x)
         return false;
     xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;

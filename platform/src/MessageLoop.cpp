@@ -102,8 +102,16 @@ extern "C" BOOL GetMessageW(LPMSG message, HWND window, UINT first, UINT last)
 {
     if (!message)
         return -1;
-    while (!takeMessage(*message, window, first, last, true))
+    while (!takeMessage(*message, window, first, last, true)) {
+        // The X server went away, and the thread's windows with it: the
+        // loop ends as after PostQuitMessage(1) rather than wait on a
+        // descriptor that stays readable.
+        if (XConnection::lost()) {
+            *message = MSG{0, WM_QUIT, 1, 0, GetTickCount(), {0, 0}, 0};
+            break;
+        }
         waitForMessage();
+    }
     return message->message == WM_QUIT ? FALSE : TRUE;
 }
 

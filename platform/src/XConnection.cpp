@@ -10,45 +10,85 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <utility>
 
 namespace {
-
-struct Connection {
-    xcb_connection_t *connection = nullptr;
-    xcb_screen_t *screen = nullptr;
-    xcb_atom_t atoms[int(XConnection::Atom::Count)] = {};
-};
 
 const char *const kAtomNames[] = {"_KELVANE_MESSAGE", "_KELVANE_CLASS", "_KELVANE_STYLE", "_KELVANE_EXSTYLE",
                                   "_KELVANE_DISABLED", "UTF8_STRING", "_NET_WM_NAME", "WM_PROTOCOLS",
                                   "WM_DELETE_WINDOW", "_KELVANE_MENUBAR"};
 
-Connection &shared()
+// Atoms are the server's: interned once, they serve every connection.
+std::once_flag atomsInterned;
+xcb_atom_t atoms[int(XConnection::Atom::Count)] = {};
+
+void internAtoms(xcb_connection_t *x)
 {
-    static Connection *connection = [] {
-        auto *created = new Connection;
-        const char *display = std::getenv("DISPLAY");
-        if (!display || !*display)
-            return created;
-        xcb_connection_t *opened = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(opened)) {
-            xcb_disconnect(opened);
-            return created;
-        }
-        created->connection = opened;
-        created->screen = xcb_setup_roots_iterator(xcb_get_setup(opened)).data;
-        xcb_intern_atom_cookie_t cookies[int(XConnection::Atom::Count)];
-        for (int i = 0; i < int(XConnection::Atom::Count); ++i)
-            cookies[i] = xcb_intern_atom(opened, 0, uint16_t(std::strlen(kAtomNames[i])), kAtomNames[i]);
-        for (int i = 0; i < int(XConnection::Atom::Count); ++i) {
-            XConnection::Reply<xcb_intern_atom_reply_t> reply(
-                xcb_intern_atom_reply(opened, cookies[i], nullptr), &std::free);
-            created->atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        }
+    xcb_intern_atom_cookie_t cookies[int(XConnection::Atom::Count)];
+    for (int i = 0; i < int(XConnection::Atom::Count); ++i)
+        cookies[i] = xcb_intern_atom(x, 0, uint16_t(std::strlen(kAtomNames[i])), kAtomNames[i]);
+    for (int i = 0; i < int(XConnection::Atom::Count); ++i) {
+        XConnection::Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(x, cookies[i], nullptr), &std::free);
+        atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+}
+
+struct Connection {
+    xcb_connection_t *connection = nullptr;
+    xcb_screen_t *screen = nullptr;
+    bool lost = false; // the server went away
+};
+
+Connection *openConnection()
+{
+    auto *created = new Connection;
+    xcb_connection_t *opened = XConnection::connectToDisplay();
+    if (!opened)
+        return created;
+    created->connection = opened;
+    created->screen = xcb_setup_roots_iterator(xcb_get_setup(opened)).data;
+    std::call_once(atomsInterned, internAtoms, opened);
+    return created;
+}
+
+// Each thread talks to X on a connection of its own. X hands a window's
+// events to the connection that created it, so only the window's own thread
+// ever reads them: a reply another thread waits for cannot pull them into a
+// queue that the window's thread, asleep on its descriptor, never looks at.
+thread_local Connection *threadConnection = nullptr;
+
+// A thread's connection ends with the thread, and its windows with it; the
+// main thread's lasts until the process ends.
+void closeThreadConnection(void *value)
+{
+    auto *connection = static_cast<Connection *>(value);
+    if (connection->connection)
+        xcb_disconnect(connection->connection);
+    delete connection;
+    threadConnection = nullptr;
+}
+
+pthread_key_t closedAtThreadEnd()
+{
+    static const pthread_key_t key = [] {
+        pthread_key_t created;
+        pthread_key_create(&created, closeThreadConnection);
         return created;
     }();
-    return *connection;
+    return key;
+}
+
+Connection &ownConnection()
+{
+    if (!threadConnection) {
+        threadConnection = openConnection();
+        pthread_setspecific(closedAtThreadEnd(), threadConnection);
+    }
+    Connection &own = *threadConnection;
+    if (own.connection && !own.lost && xcb_connection_has_error(own.connection))
+        own.lost = true;
+    return own;
 }
 
 // The last size decoded for each window: X reports a pure move with the
@@ -86,14 +126,33 @@ bool fromServer(const xcb_generic_event_t *event)
 
 namespace XConnection {
 
+xcb_connection_t *connectToDisplay()
+{
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return nullptr;
+    xcb_connection_t *opened = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(opened)) {
+        xcb_disconnect(opened);
+        return nullptr;
+    }
+    return opened;
+}
+
 xcb_connection_t *connection()
 {
-    return shared().connection;
+    const Connection &own = ownConnection();
+    return own.lost ? nullptr : own.connection;
+}
+
+bool lost()
+{
+    return ownConnection().lost;
 }
 
 xcb_screen_t *screen()
 {
-    return shared().screen;
+    return connection() ? ownConnection().screen : nullptr;
 }
 
 int descriptor()
@@ -103,7 +162,8 @@ int descriptor()
 
 xcb_atom_t atom(Atom which)
 {
-    return shared().atoms[int(which)];
+    ownConnection(); // interns them with the process's first connection
+    return atoms[int(which)];
 }
 
 bool exists(HWND window)

@@ -9,20 +9,26 @@
 #include <vector>
 #include <xcb/xcb.h>
 
-// The layer's one connection to the X server, and what it keeps there.
+// The calling thread's connection to the X server, and what the layer keeps
+// there.
 namespace XConnection {
 
 // A reply of the X server, which the asker frees.
 template<typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-// The connection, null without a display.
+// A new connection to the display, which the caller ends; null without one.
+xcb_connection_t *connectToDisplay();
+
+// The connection, null without a display and once the server went away.
 xcb_connection_t *connection();
+// Whether the thread had a connection and the server went away.
+bool lost();
 xcb_screen_t *screen();
-// The connection's descriptor, -1 without a display.
+// The connection's descriptor, -1 without a connection.
 int descriptor();
 // Reads the pending X events and hands those of the layer's windows to
-// the loops of the threads that created them.
+// their loops.
 void pump();
 
 enum class Atom { Message, Class, Style, ExStyle, Disabled, Utf8String, NetWmName, WmProtocols, WmDeleteWindow, MenuBar, Count };

@@ -101,7 +101,8 @@ int main(int argc, char **argv)
     std::string pending;
     for (;;) {
         DispatchPending();
-        if (poll(fds, 2, 50) < 0)
+        // A lost X server leaves the descriptor readable for good.
+        if (PlatformConnectionDescriptor() < 0 || poll(fds, 2, 50) < 0)
             return 1;
         if (fds[0].revents & (POLLIN | POLLHUP)) {
             char buffer[256];

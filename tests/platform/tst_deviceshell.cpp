@@ -1,4 +1,5 @@
 #include "HelperProcess.h"
+#include "PrivateXServer.h"
 
 #include <MsgQueue.h>
 #include <Pm.h>
@@ -219,6 +220,29 @@ private slots:
                  LONG(ERROR_SUCCESS));
         QCOMPARE(value, DWORD(18));
         RegCloseKey(key);
+    }
+
+    // A shell whose X server goes away ends instead of waiting on a dead
+    // connection for good.
+    void endsWhenItsXServerGoes()
+    {
+        PrivateXServer server;
+        const std::string display = server.start();
+        QVERIFY(!display.empty());
+        const QString root = qEnvironmentVariable("KELVANE_TEST_SCRATCH") + "/lost-device";
+        QVERIFY(QDir().mkpath(root + "/iio"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", QString::fromStdString(display));
+        environment.insert("KELVANE_DEVICE_ROOT", root);
+        HelperProcess lost;
+        lost.process.setProcessEnvironment(environment);
+        QVERIFY(lost.start(shellProgram(), {"--today-item", QStringLiteral(TODAY_ITEM)}));
+        QVERIFY(lost.waitForLine("").startsWith("screen "));
+        server.stop();
+        QVERIFY(lost.process.waitForFinished(10000));
+        QCOMPARE(lost.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(lost.process.exitCode(), 1);
+        QCOMPARE(lost.process.readAllStandardError().trimmed(), QByteArray("kelvane-device: lost the X display"));
     }
 
     void commandLineErrors()

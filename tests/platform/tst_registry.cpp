@@ -1,7 +1,6 @@
 #include <ShellLib.h>
 #include <WinReg.h>
 
-#include <QMutex>
 #include <QProcess>
 #include <QThread>
 #include <QtTest>
@@ -9,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "HostileFiles.h"
 
@@ -20,18 +20,19 @@ struct Change {
     QByteArray data;
 };
 
-QMutex changesLock;
+// A standard mutex: ThreadSanitizer cannot see into Debian's Qt locks.
+std::mutex changesLock;
 QList<Change> changes;
 
 void recordChange(HREGNOTIFY, DWORD userData, const BYTE *data, UINT size)
 {
-    QMutexLocker locker(&changesLock);
+    std::lock_guard<std::mutex> locker(changesLock);
     changes << Change{QThread::currentThreadId(), userData, QByteArray(reinterpret_cast<const char *>(data), int(size))};
 }
 
 int changeCount()
 {
-    QMutexLocker locker(&changesLock);
+    std::lock_guard<std::mutex> locker(changesLock);
     return changes.size();
 }
 
@@ -108,7 +109,7 @@ class tst_Registry : public QObject
 private slots:
     void init()
     {
-        QMutexLocker locker(&changesLock);
+        std::lock_guard<std::mutex> locker(changesLock);
         changes.clear();
     }
 
@@ -264,7 +265,7 @@ private slots:
         QTRY_COMPARE(changeCount(), 3);
         QCOMPARE(RegistryCloseNotification(notification), S_OK);
         QVERIFY(!fifo || !fifo->readerWasCaught());
-        QMutexLocker locker(&changesLock);
+        std::lock_guard<std::mutex> locker(changesLock);
         QCOMPARE(changes[1].data, QByteArray());
         QCOMPARE(changes[2].data, dwordBytes(3));
     }
@@ -283,7 +284,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(changeCount(), 1);
         {
-            QMutexLocker locker(&changesLock);
+            std::lock_guard<std::mutex> locker(changesLock);
             QVERIFY(changes[0].thread != QThread::currentThreadId());
             QCOMPARE(changes[0].userData, DWORD(77));
             const QString text = "Calendar";

@@ -1,5 +1,6 @@
 #include "ForeignClient.h"
 #include "HelperProcess.h"
+#include "MessageRounds.h"
 
 #include <DeviceShell.h>
 #include <NativeEvent.h>
@@ -115,6 +116,9 @@ private slots:
         windowClass.lpszClassName = u"TestWindow";
         QVERIFY(RegisterClassW(&windowClass));
         QVERIFY(!RegisterClassW(&windowClass));
+        windowClass.lpfnWndProc = MessageRounds::windowProc;
+        windowClass.lpszClassName = u"RoundWindow";
+        QVERIFY(RegisterClassW(&windowClass));
         own = CreateWindowExW(0, u"TestWindow", u"Own", WS_VISIBLE, 0, 0, 100, 100, 0, nullptr, 0, nullptr);
         QVERIFY(own);
 
@@ -262,6 +266,25 @@ private slots:
                                     "3"}),
                  0);
         QVERIFY(!pumpUntil(WM_USER + 1, 300));
+    }
+
+    // A message another thread of the process posts wakes a GetMessageW
+    // loop that has nothing else to do. Another client ends the loop, as no
+    // thread of the process reads for it.
+    void messageFromAnotherThreadWakesGetMessage()
+    {
+        const UINT roundsDone = MessageRounds::kMessage + 1;
+        const HWND window = CreateWindowExW(0, u"RoundWindow", nullptr, 0, 0, 0, 0, 0, 0, nullptr, 0, nullptr);
+        QVERIFY(window);
+        MessageRounds &rounds = MessageRounds::instance();
+        rounds.start(
+            40, [window](DWORD round) { PostMessageW(window, MessageRounds::kMessage, round, 0); },
+            [window, roundsDone] { ForeignClient().post(window, roundsDone); });
+        MSG message;
+        while (GetMessageW(&message, 0, 0, 0) && message.message != roundsDone)
+            DispatchMessageW(&message);
+        QCOMPARE(rounds.finish(), 0);
+        DestroyWindow(window);
     }
 
     void destroyingTheParentDestroysTheChildrenInTheOtherProcess()

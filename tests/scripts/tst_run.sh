@@ -10,10 +10,16 @@ set -e
 scripts="$1"
 app="$KELVANE_TEST_SCRATCH/app"
 cp -R "$2" "$app"
-# A failure leaves no device behind on the test's own X server.
+# A failure leaves no device behind: neither a kept one, whose run-device
+# stops it with its X server, nor one on the test's own X server.
 xvfb_pid=""
+kept=""
 fail() {
     echo "FAIL: $*" >&2
+    if [ -n "$kept" ]; then
+        kill "$kept" 2>/dev/null || true
+        wait "$kept" 2>/dev/null || true
+    fi
     if [ -n "$xvfb_pid" ]; then
         "$app/kelvane-device" quit 2>/dev/null
         sleep 1
@@ -51,6 +57,7 @@ sleep 1
 kill -0 "$kept" 2>/dev/null || fail "run-device ended though asked to keep the device"
 DISPLAY="$display" "$app/kelvane-device" quit || fail "no device on $display"
 wait "$kept" || fail "run-device --keep ended with $?"
+kept=""
 
 # A display of the test's own: one line says where the device runs.
 . "$scripts/xvfb.sh"
