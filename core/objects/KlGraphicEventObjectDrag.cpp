@@ -3,6 +3,7 @@
 #include "EventObjectHelpers.h"
 #include "RenderEngine.h"
 #include "TransformationParam.h"
+#include "ViewRepaint.h"
 
 #include <WinBase.h>
 
@@ -142,7 +143,7 @@ bool KlGraphicEventObjectBase::dragMove(QGraphicsSceneMouseEvent *e)
     const QRectF after = sceneArea().boundingRect();
     RenderEngine *engine = object->engine;
     if (QGraphicsView *view = engine ? engine->view() : nullptr)
-        view->viewport()->repaint(view->mapFromScene(before.united(after)).boundingRect());
+        repaintViewAtOnce(view, view->mapFromScene(before.united(after)).boundingRect());
 
     if (hasOnDrag) {
         event.setProperty(QStringLiteral("x"), QScriptValue(object->x()), keepFlags);
@@ -168,7 +169,7 @@ void KlGraphicEventObjectBase::repaintViewOver(const QPolygonF &area)
     QGraphicsView *view = engine ? engine->view() : nullptr;
     if (!view)
         return;
-    view->viewport()->repaint(QRegion(view->mapFromScene(area), Qt::OddEvenFill));
+    repaintViewAtOnce(view, QRegion(view->mapFromScene(area), Qt::OddEvenFill));
 }
 
 bool KlGraphicEventObjectBase::BeginDrag(KlObject *source, QPointF scenePos, bool moveToPointer,
