@@ -39,6 +39,37 @@ QByteArray ringFile()
         .toUtf8();
 }
 
+// A scrolling list of rows in a mask, as the sample widgets build one, and a
+// target that refuses rows.
+QByteArray listFile()
+{
+    QString rows;
+    for (const char *colour : {"c8d4e0", "a0b4c8", "7890b0", "506c98", "284880"}) {
+        rows += QStringLiteral(R"(<Group Id="r%1" Size="202;24" DropKey="row"><Shape Type="Rectangle"
+                                  Values="0;0;202;24" FillColor="%2" LineColor="202020"/></Group>)")
+                    .arg(rows.count(QLatin1String("<Group")))
+                    .arg(QLatin1String(colour));
+    }
+    return QStringLiteral(R"X(<Root>
+  <Mask Id="window" X="10" Y="30" Rect="0;0;201;100">
+    <LayoutGroup Id="rows" Rect="0;0;202;1" ItemDistance="3" ItemMargin="0" DroppableItems="row"
+                 DragTarget="self" DragType="Y" DragBounds="0;0;202;100" DragBoundingMode="KeepOut|ApplyToObject">%1</LayoutGroup>
+  </Mask>
+  <Group X="300" Y="400" Size="100;100" DroppableItems="photos"/>
+</Root>)X")
+        .arg(rows)
+        .toUtf8();
+}
+
+// A card in a group that clips it and takes it back when it is let go.
+const char *const kClippingBoxFile = R"X(<Root>
+  <Group Id="box" X="10" Y="10" Size="150;150" Clip="true" ReparentOnDrag="true">
+    <Group Id="card" X="10" Y="10" Size="40;20" DropKey="card" DragTarget="self">
+      <Shape Type="Rectangle" Values="0;0;40;20" FillColor="3d7ee0" LineColor="2f68c0"/>
+    </Group>
+  </Group>
+</Root>)X";
+
 // Where two pictures differ: the number of pixels and the rectangle round them.
 QString differences(const QImage &shown, const QImage &expected)
 {
@@ -118,26 +149,40 @@ private slots:
         QCOMPARE(traces(), QString());
     }
 
-    // Objects dragged out of their groups and refused by a target: the group
-    // takes them back and lays itself out again.
-    void refusedObjectsGoBack_data()
+    // Objects dragged out of their groups that go back: refused by a
+    // target (the group takes them back and lays itself out again), dropped
+    // on their group, or let go anywhere else when they were lifted out.
+    // The last two go under a parent that clips them.
+    void objectsGoBack_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("dragged");
         QTest::addColumn<QList<QPointF>>("moves");
         QTest::addColumn<QPointF>("releaseAt");
         QTest::addColumn<QString>("parent");
+        // A refusal repaints at once; the other ways leave it to the scene.
+        QTest::addColumn<bool>("atOnce");
         const QPointF refusing(350, 450);
         QTest::newRow("ball refused, back on the ring")
-            << ringFile() << "w.ring.b4" << QList<QPointF>{{0, 30}, {-40, 60}} << refusing << "w.ring";
+            << ringFile() << "w.ring.b4" << QList<QPointF>{{0, 30}, {-40, 60}} << refusing << "w.ring" << true;
+        QTest::newRow("row refused, back in the list")
+            << listFile() << "w.window.rows.r1" << QList<QPointF>{{-40, 0}, {-60, 140}} << refusing << "w.window.rows"
+            << true;
+        QTest::newRow("row dropped on the list, partly beside it")
+            << listFile() << "w.window.rows.r1" << QList<QPointF>{{-40, 0}, {-60, 140}} << QPointF(150, 60)
+            << "w.window.rows" << false;
+        QTest::newRow("card lifted out of a clipping group, let go")
+            << QByteArray(kClippingBoxFile) << "w.box.card" << QList<QPointF>{{6, 6}, {220, 220}} << QPointF(300, 300)
+            << "w.box" << false;
     }
-    void refusedObjectsGoBack()
+    void objectsGoBack()
     {
         QFETCH(QByteArray, file);
         QFETCH(QString, dragged);
         QFETCH(QList<QPointF>, moves);
         QFETCH(QPointF, releaseAt);
         QFETCH(QString, parent);
+        QFETCH(bool, atOnce);
         QVERIFY(load("w", file));
         KlObject *object = find(dragged);
         const QPointF at = object->GetItem()->mapToScene(QPointF(18, 12));
@@ -151,7 +196,8 @@ private slots:
         QCOMPARE(traces(), QString());
         release(releaseAt);
         QCOMPARE(object->parent, find(parent));
-        QCOMPARE(tracesNow(), QString());
+        if (atOnce)
+            QCOMPARE(tracesNow(), QString());
         QCOMPARE(traces(), QString());
     }
 
