@@ -28,6 +28,9 @@ namespace {
 // A drag that has gone farther than this on an allowed axis starts.
 const double kStartDistance = 5.0;
 
+// What Qt's views add round an item's area for antialiased edges.
+const int kEdgeMargin = 2;
+
 QGraphicsView *firstViewOf(QGraphicsScene *scene)
 {
     const QList<QGraphicsView *> views = scene ? scene->views() : QList<QGraphicsView *>();
@@ -142,8 +145,13 @@ bool KlGraphicEventObjectBase::dragMove(QGraphicsSceneMouseEvent *e)
     object->emitDrag();
     const QRectF after = sceneArea().boundingRect();
     RenderEngine *engine = object->engine;
-    if (QGraphicsView *view = engine ? engine->view() : nullptr)
-        repaintViewAtOnce(view, view->mapFromScene(before.united(after)).boundingRect());
+    if (QGraphicsView *view = engine ? engine->view() : nullptr) {
+        // Whole pixels outward and the scene's own margin for antialiased
+        // edges: the areas the scene updates for the moved item and its
+        // children then lie inside this one rectangle.
+        const QRectF inView = view->viewportTransform().mapRect(before.united(after));
+        repaintViewAtOnce(view, inView.toAlignedRect().adjusted(-kEdgeMargin, -kEdgeMargin, kEdgeMargin, kEdgeMargin));
+    }
 
     if (hasOnDrag) {
         event.setProperty(QStringLiteral("x"), QScriptValue(object->x()), keepFlags);
