@@ -4,6 +4,7 @@
 #include "WidgetScriptClass.h"
 
 #include <QGraphicsItem>
+#include <QGraphicsScene>
 
 // Object registry and script binding.
 
@@ -51,6 +52,21 @@ void setLinkNames(const WidgetScriptClass &names, KlObject *object)
 QString childPath(KlObject *parent, const QString &id)
 {
     return parent ? parent->path + QLatin1Char('.') + id : id;
+}
+
+// Qt clips the updates of a clipping item's children to that item, also the
+// one that clears the place a child comes from: an item moving under such a
+// parent has the scene clear its present area itself.
+void clearPlaceBeforeClippedMove(QGraphicsItem *item, QGraphicsItem *newParentItem)
+{
+    QGraphicsScene *scene = item->scene();
+    if (!scene || !newParentItem
+        || !((newParentItem->flags() & QGraphicsItem::ItemClipsChildrenToShape) || newParentItem->isClipped()))
+        return;
+    const QRectF area = item->sceneBoundingRect() | item->mapToScene(item->childrenBoundingRect()).boundingRect();
+    // A null rectangle would update the whole scene.
+    if (!area.isEmpty())
+        scene->update(area);
 }
 
 } // namespace
@@ -251,7 +267,9 @@ void RenderEngine::Reparent(KlObject *object, KlObject *newParent)
     FileByPath(object);
 
     if (QGraphicsItem *item = object->GetItem()) {
-        item->setParentItem(newParent ? newParent->GetItem() : nullptr);
+        QGraphicsItem *newParentItem = newParent ? newParent->GetItem() : nullptr;
+        clearPlaceBeforeClippedMove(item, newParentItem);
+        item->setParentItem(newParentItem);
         // An item that was under no item and in no scene (its parent had
         // none) would stay out of sight at the top level.
         if (!newParent && !item->scene())

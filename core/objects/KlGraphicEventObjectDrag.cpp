@@ -3,6 +3,7 @@
 #include "EventObjectHelpers.h"
 #include "RenderEngine.h"
 #include "TransformationParam.h"
+#include "ViewRepaint.h"
 
 #include <WinBase.h>
 
@@ -26,6 +27,9 @@ namespace {
 
 // A drag that has gone farther than this on an allowed axis starts.
 const double kStartDistance = 5.0;
+
+// What Qt's views add round an item's area for antialiased edges.
+const int kEdgeMargin = 2;
 
 QGraphicsView *firstViewOf(QGraphicsScene *scene)
 {
@@ -141,8 +145,13 @@ bool KlGraphicEventObjectBase::dragMove(QGraphicsSceneMouseEvent *e)
     object->emitDrag();
     const QRectF after = sceneArea().boundingRect();
     RenderEngine *engine = object->engine;
-    if (QGraphicsView *view = engine ? engine->view() : nullptr)
-        view->viewport()->repaint(view->mapFromScene(before.united(after)).boundingRect());
+    if (QGraphicsView *view = engine ? engine->view() : nullptr) {
+        // Whole pixels outward and the scene's own margin for antialiased
+        // edges: the areas the scene updates for the moved item and its
+        // children then lie inside this one rectangle.
+        const QRectF inView = view->viewportTransform().mapRect(before.united(after));
+        repaintViewAtOnce(view, inView.toAlignedRect().adjusted(-kEdgeMargin, -kEdgeMargin, kEdgeMargin, kEdgeMargin));
+    }
 
     if (hasOnDrag) {
         event.setProperty(QStringLiteral("x"), QScriptValue(object->x()), keepFlags);
@@ -168,7 +177,7 @@ void KlGraphicEventObjectBase::repaintViewOver(const QPolygonF &area)
     QGraphicsView *view = engine ? engine->view() : nullptr;
     if (!view)
         return;
-    view->viewport()->repaint(QRegion(view->mapFromScene(area), Qt::OddEvenFill));
+    repaintViewAtOnce(view, QRegion(view->mapFromScene(area), Qt::OddEvenFill));
 }
 
 bool KlGraphicEventObjectBase::BeginDrag(KlObject *source, QPointF scenePos, bool moveToPointer,

@@ -5,6 +5,7 @@
 #include "RenderEngine.h"
 #include "IntRange.h"
 #include "TransformationParam.h"
+#include "ViewRepaint.h"
 
 #include <QGraphicsItem>
 #include <QGraphicsView>
@@ -368,5 +369,5 @@ void LinearTransformation::repaintSceneArea(const QRectF &sceneArea)
     if (!view)
         return;
     // One pixel more, so rounding leaves no stale edge.
-    view->viewport()->repaint(view->mapFromScene(sceneArea).boundingRect().adjusted(-1, -1, 1, 1));
+    repaintViewAtOnce(view, view->mapFromScene(sceneArea).boundingRect().adjusted(-1, -1, 1, 1));
 }

@@ -6,6 +6,7 @@
 #include "KlAnimationGraphicsItem.h"
 #include "KlStaticAnimatedPixmapProvider.h"
 #include "RenderEngine.h"
+#include "ViewRepaint.h"
 
 #include <QGraphicsView>
 #include <QXmlAttributes>
@@ -176,7 +177,7 @@ void KlAnimation::repaint()
     if (!view)
         return;
     const QPolygonF inScene = animationItem->mapToScene(animationItem->boundingRect());
-    view->viewport()->repaint(QRegion(view->mapFromScene(inScene), Qt::OddEvenFill));
+    repaintViewAtOnce(view, QRegion(view->mapFromScene(inScene), Qt::OddEvenFill));
 }
 
 void KlAnimation::scheduleForRemoval()
