@@ -187,21 +187,13 @@ QScriptClass::QueryFlags WidgetScriptClass::queryProperty(const QScriptValue &ob
         return flags & (HandlesReadAccess | HandlesWriteAccess);
     // The prototype's names are answered here rather than by giving every
     // object that prototype: a prototype set on each object gives each a
-    // structure of its own, copied again on each name added.
-    if ((flags & HandlesReadAccess) && kind.inherited.contains(name) && !probingOwnName
-        && !hasOwnProperty(object, name)) {
+    // structure of its own, copied again on each name added. QtScript looks
+    // at the object's own names before asking, so an own name still wins.
+    if ((flags & HandlesReadAccess) && kind.inherited.contains(name)) {
         *id = InheritedId;
         return HandlesReadAccess;
     }
     return QueryFlags();
-}
-
-bool WidgetScriptClass::hasOwnProperty(const QScriptValue &object, const QScriptString &name)
-{
-    probingOwnName = true;
-    const bool own = object.property(name, QScriptValue::ResolveLocal).isValid();
-    probingOwnName = false;
-    return own;
 }
 
 const WidgetScriptClass::Target *WidgetScriptClass::targetOf(const QScriptValue &object) const

@@ -84,7 +84,6 @@ private:
     Kind &kindOf(const QMetaObject *metaObject);
     void learnPrototype(Kind &kind, const QScriptValue &prototype);
     const Target *targetOf(const QScriptValue &object) const;
-    bool hasOwnProperty(const QScriptValue &object, const QScriptString &name);
     QScriptValue inheritedProperty(const QScriptValue &object, const QScriptString &name);
 
     // Standard maps: their entries stay where they are, and they do not
@@ -103,7 +102,6 @@ private:
     // prototype would never end: it reads as undefined instead.
     qint64 resolvingObject = -1;
     QScriptString resolvingName;
-    bool probingOwnName = false;
 };
 
 #endif
