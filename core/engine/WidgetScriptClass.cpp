@@ -20,8 +20,7 @@ const QScriptEngine::QObjectWrapOptions kWrapOptions =
 // `this`, which it needs, when called on the object scripts hold.
 QScriptValue callWithWrapper(QScriptContext *context, QScriptEngine *)
 {
-    const QScriptValue thisObject = context->thisObject();
-    const QScriptValue wrapper = WidgetScriptClass::isWidgetObject(thisObject) ? thisObject.data() : thisObject;
+    const QScriptValue wrapper = WidgetScriptClass::toPluginForm(context->thisObject());
     return context->callee().data().call(wrapper, context->argumentsObject());
 }
 
@@ -97,11 +96,6 @@ bool WidgetScriptClass::isWidgetObject(const QScriptValue &value)
     return value.isObject() && dynamic_cast<WidgetScriptClass *>(value.scriptClass());
 }
 
-QScriptValue WidgetScriptClass::wrapperOf(const QScriptValue &value)
-{
-    return isWidgetObject(value) ? value.data() : QScriptValue();
-}
-
 void WidgetScriptClass::forget(QScriptValue &object, QObject *target)
 {
     auto *widgetClass = isWidgetObject(object) ? static_cast<WidgetScriptClass *>(object.scriptClass()) : nullptr;
@@ -147,8 +141,8 @@ WidgetScriptClass::Kind &WidgetScriptClass::kindOf(const QMetaObject *metaObject
         const QMetaMethod method = metaObject->method(i);
         if (method.access() == QMetaMethod::Private || method.name() == "deleteLater")
             continue;
-        names.insert(script->toStringHandle(QString::fromLatin1(method.methodSignature())));
         names.insert(script->toStringHandle(QString::fromLatin1(method.name())));
+        names.insert(script->toStringHandle(QString::fromLatin1(method.methodSignature())));
     }
     return kinds.emplace(metaObject, Kind{names, QScriptValue(), {}}).first->second;
 }

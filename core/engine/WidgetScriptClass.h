@@ -38,7 +38,6 @@ public:
     // and child objects hidden).
     QScriptValue newObject(QObject *target, QScriptValue *wrapper);
     static bool isWidgetObject(const QScriptValue &value);
-    static QScriptValue wrapperOf(const QScriptValue &value);
 
     // For an object being deleted (`target`, still alive): from then on the
     // object is the QObject wrapper of a deleted object, so every access to
