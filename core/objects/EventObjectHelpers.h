@@ -1,6 +1,7 @@
 #ifndef KELVANE_EVENTOBJECTHELPERS_H
 #define KELVANE_EVENTOBJECTHELPERS_H
 
+#include "IntRange.h"
 #include "KlGraphicEventObjectBase.h"
 #include "KlObject.h"
 #include "KlObjectTransformation.h"
@@ -89,10 +90,11 @@ inline bool draggedAlongY(int flags)
     return flags & (KlObject::Y | KlObject::All);
 }
 
-// Conversion toward zero through single precision, as the device computes.
+// Conversion toward zero through single precision, as the device computes,
+// within the int range.
 inline int truncated(qreal value)
 {
-    return int(float(value));
+    return IntRange::truncate(float(value));
 }
 
 // One axis of a drag, so that one routine serves x and y: a point's
